@@ -6,10 +6,17 @@
 //       rows of a 32-bit bottom-up BMP buffer and write it with one write()
 //   plain_convert bmp-jpg OUTDIR FILE...  read each 24-bit bottom-up BMP whole
 //       and encode it (quality 90, baseline) straight from its rows
+//   plain_convert jpg-bmp-banded OUTDIR FILE...  the same as jpg-bmp in bands
+//       of 32 rows: the JPEG read through the library's stdio source, each
+//       band written at its place in the file (pwrite) while it is in cache
+//   plain_convert bmp-jpg-banded OUTDIR FILE...  24 or 32-bit bottom-up BMPs
+//       read in bands of 32 rows from the end (pread), the JPEG written
+//       through the library's stdio destination
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,18 +136,137 @@ bool bmp_to_jpeg(const std::string& out, const char* path) {
     return ok;
 }
 
+constexpr int kBand = 32;
+
+bool jpeg_to_bmp_banded(const std::string& out, const char* path) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in)
+        return false;
+    const int fd = ::open((stem(out, path) + ".bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::fclose(in);
+        return false;
+    }
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, in);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&d);
+    const std::size_t w = d.output_width, h = d.output_height, stride = w * 4;
+    unsigned char header[54] = {'B', 'M'};
+    put32(header + 2, static_cast<std::uint32_t>(54 + stride * h));
+    put32(header + 10, 54);
+    put32(header + 14, 40);
+    put32(header + 18, static_cast<std::uint32_t>(w));
+    put32(header + 22, static_cast<std::uint32_t>(h));
+    header[26] = 1;
+    header[28] = 32;
+    bool ok = ::pwrite(fd, header, sizeof header, 0) == sizeof header;
+    std::vector<unsigned char> band(stride * kBand);
+    while (ok && d.output_scanline < h) {
+        // Rows top to bottom, stored bottom-up in the band as in the file.
+        const std::size_t first = d.output_scanline;
+        const std::size_t count = std::min<std::size_t>(kBand, h - first);
+        while (d.output_scanline < first + count) {
+            JSAMPROW row = band.data() + stride * (first + count - 1 - d.output_scanline);
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        const std::size_t bytes = stride * count;
+        ok = ::pwrite(fd, band.data(), bytes,
+                      static_cast<off_t>(54 + stride * (h - first - count))) ==
+             static_cast<ssize_t>(bytes);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(in);
+    return ::close(fd) == 0 && ok;
+}
+
+bool bmp_to_jpeg_banded(const std::string& out, const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    unsigned char header[54];
+    if (fd < 0 || ::pread(fd, header, sizeof header, 0) != sizeof header) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    auto get32 = [&](std::size_t at) {
+        return std::uint32_t{header[at]} | std::uint32_t{header[at + 1]} << 8 |
+               std::uint32_t{header[at + 2]} << 16 | std::uint32_t{header[at + 3]} << 24;
+    };
+    const std::size_t offset = get32(10), w = get32(18), h = get32(22), bpp = header[28];
+    const std::size_t stride = (w * (bpp / 8) + 3) & ~std::size_t{3};
+    std::FILE* file = std::fopen((stem(out, path) + ".jpg").c_str(), "wb");
+    if ((bpp != 24 && bpp != 32) || !file) {
+        ::close(fd);
+        if (file)
+            std::fclose(file);
+        return false;
+    }
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    c.input_components = static_cast<int>(bpp / 8);
+    c.in_color_space = bpp == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> band(stride * kBand);
+    bool ok = true;
+    while (ok && c.next_scanline < h) {
+        // The band's rows lie bottom-up in the file, just below the rows done.
+        const std::size_t first = c.next_scanline;
+        const std::size_t count = std::min<std::size_t>(kBand, h - first);
+        const std::size_t bytes = stride * count;
+        ok = ::pread(fd, band.data(), bytes,
+                     static_cast<off_t>(offset + stride * (h - first - count))) ==
+             static_cast<ssize_t>(bytes);
+        for (std::size_t i = 0; ok && i < count; ++i) {
+            JSAMPROW row = band.data() + stride * (count - 1 - i);
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+    }
+    if (ok)
+        jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    ::close(fd);
+    return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 ||
-        (std::strcmp(argv[1], "jpg-bmp") != 0 && std::strcmp(argv[1], "bmp-jpg") != 0)) {
-        std::fprintf(stderr, "usage: plain_convert jpg-bmp|bmp-jpg OUTDIR FILE...\n");
+    using Convert = bool (*)(const std::string&, const char*);
+    const struct {
+        const char* name;
+        Convert convert;
+    } modes[] = {{"jpg-bmp", jpeg_to_bmp},
+                 {"bmp-jpg", bmp_to_jpeg},
+                 {"jpg-bmp-banded", jpeg_to_bmp_banded},
+                 {"bmp-jpg-banded", bmp_to_jpeg_banded}};
+    Convert convert = nullptr;
+    for (const auto& mode : modes) {
+        if (argc >= 3 && std::strcmp(argv[1], mode.name) == 0)
+            convert = mode.convert;
+    }
+    if (!convert) {
+        std::fprintf(stderr,
+                     "usage: plain_convert jpg-bmp|bmp-jpg|jpg-bmp-banded|bmp-jpg-banded "
+                     "OUTDIR FILE...\n");
         return 2;
     }
-    const bool to_bmp = std::strcmp(argv[1], "jpg-bmp") == 0;
     int failed = 0;
     for (int i = 3; i < argc; ++i) {
-        if (!(to_bmp ? jpeg_to_bmp(argv[2], argv[i]) : bmp_to_jpeg(argv[2], argv[i]))) {
+        if (!convert(argv[2], argv[i])) {
             std::fprintf(stderr, "plain_convert: %s failed\n", argv[i]);
             failed = 1;
         }

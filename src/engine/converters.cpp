@@ -21,9 +21,9 @@ Bitmap draw_icon_file(const std::string& source, MemoryBudget& budget, MemoryBud
                       bool encoding) {
     IconPicture icon = IconPicture::read(source);
     const int depth = display::screen_depth();
-    lease = budget.acquire(
-        icon.data().size() + kWorkingBytes + Bitmap::bytes_for(icon.width(), icon.height(), depth) +
-        icon.draw_memory() + (encoding ? encode_jpeg_memory(icon.width(), icon.height()) : 0));
+    lease = budget.acquire(icon.data().size() + kWorkingBytes +
+                           Bitmap::bytes_for(icon.width(), icon.height(), depth) +
+                           icon.draw_memory() + (encoding ? encode_jpeg_memory(icon.width()) : 0));
     Bitmap screen = create_screen_bitmap(icon.width(), icon.height());
     icon.draw(screen);
     return screen;
@@ -37,10 +37,8 @@ ConvertResult convert_bmp_to_jpeg(const std::string& source, const std::string& 
         return ConvertResult::Skipped;
     files::InputFile in(source);
     BmpFile file(in);
-    MemoryBudget::Lease lease = budget.acquire(kWorkingBytes + file.pixel_bytes() +
-                                               encode_jpeg_memory(file.width(), file.height()));
-    Bitmap bitmap = file.read();
-    encode_jpeg(bitmap, stem + ".jpg", source);
+    MemoryBudget::Lease lease = budget.acquire(kWorkingBytes + encode_jpeg_memory(file));
+    encode_jpeg(file, stem + ".jpg", source);
     return ConvertResult::Converted;
 }
 
@@ -48,19 +46,12 @@ ConvertResult convert_jpeg_to_bmp(const std::string& source, const std::string& 
                                   MemoryBudget& budget) {
     if (files::missing(source))
         return ConvertResult::Skipped;
-    JpegPicture jpeg = JpegPicture::read(source);
+    // Read from the file as it is decoded, never loaded whole.
+    JpegPicture jpeg = JpegPicture::open(source);
     const int depth = display::screen_depth();
-    MemoryBudget::Lease lease = budget.acquire(
-        jpeg.data().size() + kWorkingBytes + Bitmap::bytes_for(jpeg.width(), jpeg.height(), depth) +
-        jpeg.draw_memory(jpeg.width(), jpeg.height(), depth));
-    // A picture that decodes straight into the bitmap covers every pixel of
-    // it: the white background would only be painted over.
-    const int bpp = display::normalised_depth(depth);
-    Bitmap screen = jpeg.decodes_straight_into(jpeg.width(), jpeg.height(), bpp, true)
-                        ? Bitmap(jpeg.width(), jpeg.height(), bpp)
-                        : create_screen_bitmap(jpeg.width(), jpeg.height(), depth);
-    jpeg.draw(screen);
-    write_bmp(screen, stem + ".bmp", source);
+    MemoryBudget::Lease lease =
+        budget.acquire(jpeg.source_memory() + kWorkingBytes + jpeg.save_bmp_memory(depth));
+    jpeg.save_bmp(stem + ".bmp", depth, source);
     return ConvertResult::Converted;
 }
 

@@ -238,6 +238,7 @@ BmpFile::BmpFile(files::Reader& in) : in_(in) {
     // The pixel data starts right here, after the colour table, whatever the
     // file header's offset says; its length never exceeds what the file holds.
     length_ = std::min(h.image_size != 0 ? h.image_size : stride * rows, in.remaining());
+    pixels_at_ = in.position();
 }
 
 std::uint64_t BmpFile::pixel_bytes() const noexcept {
@@ -265,6 +266,35 @@ Bitmap BmpFile::read() {
     return bitmap;
 }
 
+bool BmpFile::reads_in_bands() const noexcept {
+    return width_ > 0 && height_ > 0 && compression_ != dib::kRle8 && compression_ != dib::kRle4;
+}
+
+Bitmap BmpFile::band(int rows) const {
+    Bitmap band(width_, rows, bpp_, top_down_);
+    if (bpp_ <= 8)
+        band.palette() = palette_;
+    band.set_masks(masks_);
+    return band;
+}
+
+void BmpFile::read_band(int top, int count, Bitmap& band) const {
+    // The band's rows lie together in the file, in the band's own order: the
+    // last `count` stored rows of a bottom-up band, the first of a top-down
+    // one. Bytes past the pixel data the file holds are 0, as read() has them.
+    const std::size_t stride = band.stride();
+    const std::uint64_t first_stored = top_down_
+                                           ? static_cast<std::uint64_t>(top)
+                                           : static_cast<std::uint64_t>(height_ - top - count);
+    std::uint8_t* to = band.bits() + (top_down_ ? 0 : (band.height() - count) * stride);
+    const std::size_t wanted = static_cast<std::size_t>(count) * stride;
+    const std::uint64_t from = first_stored * stride;
+    const auto held = static_cast<std::size_t>(
+        std::min<std::uint64_t>(wanted, from < length_ ? length_ - from : 0));
+    const std::size_t got = held > 0 ? in_.read_at(pixels_at_ + from, to, held) : 0;
+    std::memset(to + got, 0, wanted - got);
+}
+
 Bitmap read_bmp(files::Reader& in) {
     BmpFile file(in);
     return file.read();
@@ -281,24 +311,25 @@ Bitmap read_bmp(const std::string& path) {
 namespace {
 
 // The file header, the information header, the masks when needed and the
-// colour table of the file that holds `bitmap`.
-std::vector<std::uint8_t> bmp_headers(const Bitmap& bitmap) {
-    const int bpp = bitmap.bpp();
+// colour table of the file that holds a bitmap of that size, depth, masks
+// and colour table.
+std::vector<std::uint8_t> bmp_headers(int width, int height, int bpp, const ChannelMasks& masks,
+                                      const std::vector<Rgbq>& palette) {
     // A 16 or 32-bit bitmap with other masks than the implied ones (a file's
     // 5-6-5 bitmap, say) keeps them as bit fields; written without them its
     // pixels would read as other colours.
-    const bool bitfields = (bpp == 16 || bpp == 32) && !bitmap.has_default_masks();
+    const bool bitfields = (bpp == 16 || bpp == 32) && masks != default_masks(bpp);
     const std::size_t masks_size = bitfields ? dib::kMasksSize : 0;
     std::size_t entries = 0;
     if (bpp <= 8) {
-        entries = bitmap.palette().size();
+        entries = palette.size();
         // A used-colours field of 0 would announce the full table: a bitmap
         // without a colour table is written with a full black one.
         if (entries == 0)
             entries = std::size_t{1} << bpp;
     }
     const std::uint64_t offset = kFileHeaderSize + dib::kInfoHeaderSize + masks_size + entries * 4;
-    const std::uint64_t image_size = bitmap.bits_size();
+    const std::uint64_t image_size = Bitmap::bytes_for(width, height, bpp);
     if (offset + image_size > std::numeric_limits<std::uint32_t>::max())
         fail(kOutOfResources);
 
@@ -308,17 +339,22 @@ std::vector<std::uint8_t> bmp_headers(const Bitmap& bitmap) {
     w.u8('B').u8('M').u32le(static_cast<std::uint32_t>(offset + image_size)).u32le(0);
     w.u32le(static_cast<std::uint32_t>(offset));
     dib::InfoHeader h;
-    h.width = bitmap.width();
-    h.height = bitmap.height();
+    h.width = width;
+    h.height = height;
     h.bit_count = static_cast<std::uint16_t>(bpp);
     h.compression = bitfields ? dib::kBitFields : dib::kRgb;
     h.size_image = static_cast<std::uint32_t>(image_size);
     h.colours_used = static_cast<std::uint32_t>(entries);
     dib::write_info_header(w, h);
     if (bitfields)
-        dib::write_masks(w, bitmap.masks());
-    dib::write_colour_table(w, bitmap.palette(), entries);
+        dib::write_masks(w, masks);
+    dib::write_colour_table(w, palette, entries);
     return out;
+}
+
+std::vector<std::uint8_t> bmp_headers(const Bitmap& bitmap) {
+    return bmp_headers(bitmap.width(), bitmap.height(), bitmap.bpp(), bitmap.masks(),
+                       bitmap.palette());
 }
 
 // Hands the pixel rows to `sink(data, size)` bottom row first: a bottom-up
@@ -369,6 +405,28 @@ std::vector<std::uint8_t> encode_bmp(const Bitmap& bitmap) {
         out.insert(out.end(), data, data + n);
     });
     return out;
+}
+
+BmpBandWriter::BmpBandWriter(const std::string& path, const std::string& source, int width,
+                             int height, int bpp)
+    : file_(path, source), height_(height) {
+    const std::vector<std::uint8_t> headers =
+        bmp_headers(width, height, bpp, default_masks(bpp), {});
+    pixels_at_ = headers.size();
+    file_.write(headers.data(), headers.size());
+}
+
+void BmpBandWriter::write(int top, int count, const Bitmap& band) {
+    // Rows 0 to count - 1 of a bottom-up band are its last stored rows, and
+    // in the file they end where the rows above `top` begin.
+    const std::size_t stride = band.stride();
+    const std::uint64_t at =
+        pixels_at_ + static_cast<std::uint64_t>(height_ - top - count) * stride;
+    file_.write_at(at, band.row(count - 1), static_cast<std::size_t>(count) * stride);
+}
+
+void BmpBandWriter::commit() {
+    file_.commit();
 }
 
 void write_bmp(const Bitmap& bitmap, const std::string& path, const std::string& source) {

@@ -42,8 +42,20 @@ class BmpFile {
     // Reads the pixels; call once.
     Bitmap read();
 
+    // Whether the pixels can be read a band of rows at a time: stored rows
+    // (not run-length encoded) of a bitmap that is not empty.
+    bool reads_in_bands() const noexcept;
+    // A bitmap of `rows` rows to read bands into: the file's width, depth,
+    // colour table, masks and row order, its pixels 0.
+    Bitmap band(int rows) const;
+    // Rows top to top + count - 1 (counted from the top) as rows 0 to
+    // count - 1 of `band`, read with positioned reads wherever they are in
+    // the file: the same pixels as read() gives those rows.
+    void read_band(int top, int count, Bitmap& band) const;
+
   private:
     files::Reader& in_;
+    std::uint64_t pixels_at_ = 0;  // where the pixel data starts in the reader
     int width_ = 0, height_ = 0, bpp_ = 32;
     bool top_down_ = false;
     std::uint32_t compression_ = 0;
@@ -60,6 +72,26 @@ Bitmap read_bmp(const std::string& path);
 // a 16 or 32-bit bitmap has other than the default masks), the colour table
 // for 8 bits per pixel or less, rows bottom-up.
 std::vector<std::uint8_t> encode_bmp(const Bitmap& bitmap);
+
+// A BMP file written a band of rows at a time, for pictures never held whole:
+// the headers at once, each band at its place in the file (positioned
+// writes, bands in any order), laid out as write_bmp lays out a bottom-up
+// bitmap of that size and depth (16, 24 or 32 bits, the default masks). The
+// file appears only when committed, as write_bmp says.
+class BmpBandWriter {
+  public:
+    BmpBandWriter(const std::string& path, const std::string& source, int width, int height,
+                  int bpp);
+    // Rows top to top + count - 1 (counted from the top) from rows 0 to
+    // count - 1 of `band`, a bottom-up bitmap of the file's width and depth.
+    void write(int top, int count, const Bitmap& band);
+    void commit();
+
+  private:
+    files::OutputFile file_;
+    std::uint64_t pixels_at_;
+    int height_;
+};
 
 // Writes the bitmap as a BMP file, laid out as encode_bmp says. The file
 // appears only when complete; `source` names the file being converted, which

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "imaging/jpeg_decode.h"
 #include "imaging/jpeg_library.h"
 #include "imaging/jpeg_metadata.h"
 #include "imaging/jpeg_rows.h"
@@ -21,260 +21,96 @@ namespace quillora {
 namespace {
 
 constexpr int kQuality = 90;
-constexpr int kPaletteColours = 236;
-// Rows handed to the encoder per call.
-constexpr int kBatchRows = 16;
+// The output buffer of the encoder and the file buffers of other pieces.
+constexpr std::size_t kOutputBufferBytes = 256 * 1024;
 using jpeg_library::DecodedRows;
+using jpeg_library::DecodeOutput;
+using jpeg_library::DecodeSettings;
 using jpeg_library::ErrorManager;
 using jpeg_library::init_errors;
-
-using jpeg_library::Decompressor;
-
-struct Compressor {
-    jpeg_compress_struct cinfo{};
-    ErrorManager errors{};
-};
-
-// ---------------------------------------------------------------------------
-// Decoding
-
-enum class DecodeOutput {
-    kBgr,        // 24 bits: blue, green, red
-    kBgrx,       // 32 bits: blue, green, red, 0
-    kQuantised,  // 8 bits, 236 colours or grey levels, Floyd-Steinberg dither
-};
-
-// The decoding parameters: full size, accurate integer DCT, smooth
-// upsampling, block smoothing, and the output the job wants. CMYK files
-// (CMYK or YCCK) give their inks, which the program converts itself.
-void set_output(j_decompress_ptr cinfo, DecodeOutput output) noexcept {
-    cinfo->scale_num = 1;
-    cinfo->scale_denom = 1;
-    cinfo->dct_method = JDCT_ISLOW;
-    cinfo->do_fancy_upsampling = TRUE;
-    cinfo->do_block_smoothing = TRUE;
-    cinfo->quantize_colors = FALSE;
-    switch (output) {
-        case DecodeOutput::kBgr:
-            cinfo->out_color_space = JCS_EXT_BGR;
-            break;
-        case DecodeOutput::kBgrx:
-            cinfo->out_color_space = JCS_EXT_BGRX;
-            break;
-        case DecodeOutput::kQuantised:
-            cinfo->out_color_space =
-                cinfo->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-            cinfo->quantize_colors = TRUE;
-            cinfo->desired_number_of_colors = kPaletteColours;
-            cinfo->dither_mode = JDITHER_FS;
-            cinfo->two_pass_quantize = TRUE;  // used for colour; grey is one pass
-            break;
-    }
-    if (jpeg_library::inks_of(cinfo) == JpegInks::kCmyk) {
-        cinfo->out_color_space = JCS_CMYK;
-        cinfo->quantize_colors = FALSE;
-    }
-}
-
-struct Header {
-    int width = 0, height = 0;
-    bool grayscale = false, progressive = false;
-    JpegInks inks = JpegInks::kRgb;
-    // An APP14 "Adobe" segment: CMYK stored as 255 - ink.
-    bool adobe = false;
-    // What the library takes to decode into true colour and into 8 bits.
-    std::uint64_t memory_true_colour = 0, memory_quantised = 0;
-};
-
-// Reads the header of a JPEG file. Returns 0, or the library's message code.
-int read_header(Decompressor* d, const std::uint8_t* data, std::size_t size,
-                Header* header) noexcept {
-    j_decompress_ptr cinfo = &d->cinfo;
-    d->prepare();
-    if (setjmp(d->errors.jump)) {
-        jpeg_destroy_decompress(cinfo);
-        return d->errors.pub.msg_code;
-    }
-    d->open({data, size});
-    header->width = static_cast<int>(cinfo->image_width);
-    header->height = static_cast<int>(cinfo->image_height);
-    header->grayscale = cinfo->jpeg_color_space == JCS_GRAYSCALE;
-    header->inks = jpeg_library::inks_of(cinfo);
-    header->adobe = cinfo->saw_Adobe_marker != FALSE;
-    header->progressive = jpeg_has_multiple_scans(cinfo) != FALSE;
-    set_output(cinfo, DecodeOutput::kBgrx);
-    header->memory_true_colour = jpeg_library::library_memory(cinfo);
-    set_output(cinfo, DecodeOutput::kQuantised);
-    header->memory_quantised = jpeg_library::library_memory(cinfo);
-    jpeg_destroy_decompress(cinfo);
-    return 0;
-}
-
-struct DecodeJob {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    DecodeOutput output = DecodeOutput::kBgr;
-    DecodedRows* rows = nullptr;
-    // The size the file is stored at.
-    int width = 0, height = 0;
-    // The bytes of the bitmap decoded into, counted with the library's own.
-    std::uint64_t bitmap_bytes = 0;
-    // The palette of quantised output.
-    Rgbq palette[256];
-    int colours = 0;
-};
-
-// Decodes a whole JPEG file into the job's rows. Returns 0, or the library's
-// message code.
-int run_decode(Decompressor* d, DecodeJob* job) noexcept {
-    j_decompress_ptr cinfo = &d->cinfo;
-    d->prepare();
-    if (setjmp(d->errors.jump)) {
-        jpeg_destroy_decompress(cinfo);
-        return d->errors.pub.msg_code;
-    }
-    d->open({job->data, job->size});
-    d->refuse_scan_bombs({job->data, job->size});
-    set_output(cinfo, job->output);
-    jpeg_library::limit_memory(cinfo, job->bitmap_bytes);
-    jpeg_start_decompress(cinfo);
-    // The caller sized the rows from the same header.
-    if (cinfo->output_width != static_cast<JDIMENSION>(job->width) ||
-        cinfo->output_height != static_cast<JDIMENSION>(job->height)) {
-        ERREXIT(cinfo, JERR_NOTIMPL);
-    }
-    if (job->output == DecodeOutput::kQuantised) {
-        job->colours = std::min(cinfo->actual_number_of_colors, 256);
-        bool grey = cinfo->out_color_components == 1;
-        for (int i = 0; i < job->colours; ++i) {
-            Rgbq& entry = job->palette[i];
-            entry.red = cinfo->colormap[0][i];
-            entry.green = grey ? entry.red : cinfo->colormap[1][i];
-            entry.blue = grey ? entry.red : cinfo->colormap[2][i];
-            entry.reserved = 0;
-        }
-    }
-    while (cinfo->output_scanline < cinfo->output_height)
-        job->rows->read_batch(cinfo);
-    jpeg_finish_decompress(cinfo);
-    jpeg_destroy_decompress(cinfo);
-    return 0;
-}
 
 // ---------------------------------------------------------------------------
 // Encoding
 
-// The compressed bytes, in a chain of blocks: the first sized from an
-// estimate, each further one as large as all before it, so the output never
-// moves once written and its blocks are at most twice its size.
-struct Block {
-    Block* next;
-    std::size_t capacity;
-    std::size_t used;
-    std::uint8_t* bytes() noexcept { return reinterpret_cast<std::uint8_t*>(this + 1); }
-};
-
-Block* new_block(std::size_t capacity) noexcept {
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + capacity));
-    if (block)
-        *block = Block{nullptr, capacity, 0};
-    return block;
-}
-
+// Where the compressed bytes go: a file through a buffer, or a growing
+// vector. A failure to take them is kept and raised again once the library
+// is done: no C++ exception passes through its frames.
 struct Destination {
-    jpeg_destination_mgr pub;  // first, so the library's pointer converts back
-    Block* head;
-    Block* tail;
-    std::size_t total;  // bytes in the blocks before the tail
+    jpeg_destination_mgr pub{};  // first, so the library's pointer converts back
+    files::OutputFile* file = nullptr;
+    std::vector<std::uint8_t>* bytes = nullptr;
+    std::unique_ptr<JOCTET[]> buffer;
+    std::exception_ptr failure;
 };
 
 void on_init_destination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
-    dest->pub.next_output_byte = dest->tail->bytes();
-    dest->pub.free_in_buffer = dest->tail->capacity;
+    dest->pub.next_output_byte = dest->buffer.get();
+    dest->pub.free_in_buffer = kOutputBufferBytes;
 }
 
-// The tail block is full: chain a new one.
+// Hands the first `n` bytes of the buffer on; false when that failed.
+bool take(Destination* dest, std::size_t n) noexcept {
+    try {
+        if (dest->file)
+            dest->file->write(dest->buffer.get(), n);
+        else
+            dest->bytes->insert(dest->bytes->end(), dest->buffer.get(), dest->buffer.get() + n);
+        return true;
+    } catch (...) {
+        dest->failure = std::current_exception();
+        return false;
+    }
+}
+
 boolean on_empty_output_buffer(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
-    dest->tail->used = dest->tail->capacity;
-    dest->total += dest->tail->used;
-    Block* block = new_block(dest->total);
-    if (!block)
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-    dest->tail->next = block;
-    dest->tail = block;
-    dest->pub.next_output_byte = block->bytes();
-    dest->pub.free_in_buffer = block->capacity;
+    if (!take(dest, kOutputBufferBytes))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->pub.next_output_byte = dest->buffer.get();
+    dest->pub.free_in_buffer = kOutputBufferBytes;
     return TRUE;
 }
 
 void on_term_destination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
-    dest->tail->used = dest->tail->capacity - dest->pub.free_in_buffer;
+    if (!take(dest, kOutputBufferBytes - dest->pub.free_in_buffer))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-// Owns the blocks of a destination.
-class Output {
-  public:
-    explicit Output(std::size_t first_capacity) {
-        dest_.pub.init_destination = on_init_destination;
-        dest_.pub.empty_output_buffer = on_empty_output_buffer;
-        dest_.pub.term_destination = on_term_destination;
-        dest_.head = dest_.tail = new_block(first_capacity);
-        dest_.total = 0;
-        if (!dest_.head)
-            throw Error(std::string(kOutOfResources));
-    }
-    ~Output() {
-        for (Block* block = dest_.head; block;) {
-            Block* next = block->next;
-            std::free(block);
-            block = next;
-        }
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
+// The library state of one compression, in the caller's frame (see
+// Decompressor).
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    ErrorManager errors{};
+    Destination destination;
 
-    Destination* destination() noexcept { return &dest_; }
-    std::size_t size() const noexcept { return dest_.total + dest_.tail->used; }
-    template <typename F>
-    void for_each_block(F&& f) const {
-        for (Block* block = dest_.head; block; block = block->next) {
-            if (block->used > 0)
-                f(block->bytes(), block->used);
-        }
-    }
-
-  private:
-    Destination dest_{};
+    Compressor() = default;
+    ~Compressor() { jpeg_destroy_compress(&cinfo); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
 };
 
-struct EncodeJob {
-    const Bitmap* bitmap = nullptr;
-    Destination* destination = nullptr;
-    // Rows go to the library as they are stored (kBgr, kBgrx) or converted
-    // to blue, green, red one at a time into row_buffer.
-    J_COLOR_SPACE in_space = JCS_EXT_BGR;
+// The layout of the rows handed to the library: as stored (32 and 24-bit
+// bitmaps with the default masks), or converted to blue, green, red.
+struct InputLayout {
+    J_COLOR_SPACE space = JCS_EXT_BGR;
     int components = 3;
     bool direct = false;
-    std::uint8_t* row_buffer = nullptr;
-    // A failure of the row conversion, raised again after the library is done.
-    std::exception_ptr conversion_failure;
 };
 
-bool convert_row(EncodeJob* job, int y) noexcept {
-    try {
-        row_to_bgr(*job->bitmap, y, job->row_buffer);
-        return true;
-    } catch (...) {
-        job->conversion_failure = std::current_exception();
-        return false;
-    }
+InputLayout input_layout(int bpp, bool default_masks) noexcept {
+    if (bpp == 32 && default_masks)
+        return {JCS_EXT_BGRX, 4, true};
+    if (bpp == 24 && default_masks)
+        return {JCS_EXT_BGR, 3, true};
+    return {};
 }
 
-// Compresses the whole bitmap. Returns 0, or the library's message code.
-int run_encode(Compressor* c, EncodeJob* job) noexcept {
+// Each step calls setjmp and holds no object with a destructor; it returns 0
+// or the library's message code, the library object destroyed on failure.
+
+int start_encode(Compressor* c, int width, int height, const InputLayout* layout) noexcept {
     j_compress_ptr cinfo = &c->cinfo;
     init_errors(c->errors);
     cinfo->err = &c->errors.pub;
@@ -283,10 +119,12 @@ int run_encode(Compressor* c, EncodeJob* job) noexcept {
         return c->errors.pub.msg_code;
     }
     jpeg_create_compress(cinfo);
-    cinfo->dest = &job->destination->pub;
-    const Bitmap& bitmap = *job->bitmap;
-    cinfo->image_width = static_cast<JDIMENSION>(bitmap.width());
-    cinfo->image_height = static_cast<JDIMENSION>(bitmap.height());
+    c->destination.pub.init_destination = on_init_destination;
+    c->destination.pub.empty_output_buffer = on_empty_output_buffer;
+    c->destination.pub.term_destination = on_term_destination;
+    cinfo->dest = &c->destination.pub;
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_RGB;
     jpeg_set_defaults(cinfo);
@@ -294,67 +132,80 @@ int run_encode(Compressor* c, EncodeJob* job) noexcept {
     cinfo->dct_method = JDCT_ISLOW;
     cinfo->optimize_coding = FALSE;
     // The same components in the order the rows hold them.
-    cinfo->in_color_space = job->in_space;
-    cinfo->input_components = job->components;
+    cinfo->in_color_space = layout->space;
+    cinfo->input_components = layout->components;
     jpeg_start_compress(cinfo, TRUE);
+    return 0;
+}
 
-    JSAMPROW rows[kBatchRows];
-    while (cinfo->next_scanline < cinfo->image_height) {
-        int first = static_cast<int>(cinfo->next_scanline);
-        if (job->direct) {
-            int count = std::min(kBatchRows, bitmap.height() - first);
-            for (int i = 0; i < count; ++i) {
-                rows[i] = const_cast<JSAMPROW>(bitmap.row(first + i));
-            }
-            jpeg_write_scanlines(cinfo, rows, static_cast<JDIMENSION>(count));
-        } else {
-            if (!convert_row(job, first))
-                ERREXIT(cinfo, JERR_NOTIMPL);
-            rows[0] = job->row_buffer;
-            jpeg_write_scanlines(cinfo, rows, 1);
-        }
+int write_rows(Compressor* c, JSAMPROW* rows, int count) noexcept {
+    j_compress_ptr cinfo = &c->cinfo;
+    if (setjmp(c->errors.jump)) {
+        jpeg_destroy_compress(cinfo);
+        return c->errors.pub.msg_code;
+    }
+    jpeg_write_scanlines(cinfo, rows, static_cast<JDIMENSION>(count));
+    return 0;
+}
+
+int finish_encode(Compressor* c) noexcept {
+    j_compress_ptr cinfo = &c->cinfo;
+    if (setjmp(c->errors.jump)) {
+        jpeg_destroy_compress(cinfo);
+        return c->errors.pub.msg_code;
     }
     jpeg_finish_compress(cinfo);
     jpeg_destroy_compress(cinfo);
     return 0;
 }
 
-// A first block that holds the file of a photograph: 4 bits per pixel is
-// more than quality 90 gives for all but noise. Pages never written cost
-// nothing, so erring on the large side is cheap.
-std::size_t estimated_size(int width, int height) noexcept {
-    constexpr std::size_t kHeaders = 4096;
-    constexpr std::size_t kMaximum = std::size_t{256} << 20;
-    std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) *
-                         static_cast<std::size_t>(std::max(height, 0));
-    return std::min(pixels / 2 + kHeaders, kMaximum);
+[[noreturn]] void fail_encode(const Compressor& c, int code,
+                              SourcePlace where = SourcePlace::current()) {
+    if (c.destination.failure)
+        std::rethrow_exception(c.destination.failure);
+    jpeg_library::fail(code, where);
 }
 
-std::unique_ptr<Output> compress(const Bitmap& bitmap) {
-    auto output = std::make_unique<Output>(estimated_size(bitmap.width(), bitmap.height()));
-    EncodeJob job;
-    job.bitmap = &bitmap;
-    job.destination = output->destination();
-    std::unique_ptr<std::uint8_t[]> row_buffer;
-    if (bitmap.bpp() == 32 && bitmap.has_default_masks()) {
-        job.in_space = JCS_EXT_BGRX;
-        job.components = 4;
-        job.direct = true;
-    } else if (bitmap.bpp() == 24 && bitmap.has_default_masks()) {
-        job.in_space = JCS_EXT_BGR;
-        job.components = 3;
-        job.direct = true;
-    } else {
-        row_buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(bitmap.width()) * 3);
-        job.row_buffer = row_buffer.get();
+// Compresses a picture of width x height whose rows `band(top, count)` gives
+// a band at a time, top row first: it returns the bitmap holding rows top to
+// top + count - 1 and the index of row `top` in it. Every bitmap it returns
+// has the depth and masks of `layout`'s.
+template <class Band>
+void compress(Destination&& destination, int width, int height, const InputLayout& layout,
+              Band&& band) {
+    Compressor c;
+    c.destination = std::move(destination);
+    c.destination.buffer = std::make_unique<JOCTET[]>(kOutputBufferBytes);
+    if (int code = start_encode(&c, width, height, &layout); code != 0)
+        fail_encode(c, code);
+    std::unique_ptr<std::uint8_t[]> converted;
+    if (!layout.direct)
+        converted =
+            std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(width) * 3 * kBandRows);
+    JSAMPROW rows[kBandRows];
+    for (int top = 0; top < height; top += kBandRows) {
+        const int count = std::min(kBandRows, height - top);
+        const auto [bitmap, index] = band(top, count);
+        for (int i = 0; i < count; ++i) {
+            if (layout.direct) {
+                rows[i] = const_cast<JSAMPROW>(bitmap->row(index + i));
+            } else {
+                rows[i] = converted.get() + static_cast<std::size_t>(i) * width * 3;
+                row_to_bgr(*bitmap, index + i, rows[i]);
+            }
+        }
+        if (int code = write_rows(&c, rows, count); code != 0)
+            fail_encode(c, code);
     }
-    Compressor compressor;
-    int code = run_encode(&compressor, &job);
-    if (job.conversion_failure)
-        std::rethrow_exception(job.conversion_failure);
-    if (code != 0)
-        jpeg_library::fail(code);
-    return output;
+    if (int code = finish_encode(&c); code != 0)
+        fail_encode(c, code);
+}
+
+void compress(Destination&& destination, const Bitmap& bitmap) {
+    compress(std::move(destination), bitmap.width(), bitmap.height(),
+             input_layout(bitmap.bpp(), bitmap.has_default_masks()), [&bitmap](int top, int) {
+                 return std::pair{&bitmap, top};
+             });
 }
 
 }  // namespace
@@ -362,14 +213,38 @@ std::unique_ptr<Output> compress(const Bitmap& bitmap) {
 // ---------------------------------------------------------------------------
 
 JpegPicture::JpegPicture(std::vector<std::uint8_t> data) : data_(std::move(data)) {
-    if (data_.empty())
+    read_header();
+}
+
+JpegPicture JpegPicture::read(const std::string& path) {
+    return JpegPicture(files::read_file(path));
+}
+
+JpegPicture JpegPicture::open(const std::string& path) {
+    JpegPicture picture;
+    picture.file_ = std::make_unique<files::InputFile>(path);
+    picture.read_header();
+    return picture;
+}
+
+void JpegPicture::read_header() {
+    if (empty_file())
         return;
-    Header header;
-    Decompressor decompressor;
-    if (int code = read_header(&decompressor, data_.data(), data_.size(), &header); code != 0) {
-        jpeg_library::fail(code);
+    const jpeg_library::JpegSource source{data_, file_.get()};
+    const jpeg_library::HeaderFacts header = jpeg_library::read_header(source, DecodeSettings{});
+    JpegMetadata metadata;
+    if (file_) {
+        // The segments before the first scan, read on their own.
+        const jpeg_library::ScanCount count =
+            jpeg_library::count_scans(*file_, jpeg_library::kMaxScans);
+        scans_ = count.scans;
+        std::vector<std::uint8_t> head(
+            static_cast<std::size_t>(std::min(count.first_scan, kMaxHeadBytes)));
+        head.resize(file_->read_at(0, head.data(), head.size()));
+        metadata = read_jpeg_metadata(head);
+    } else {
+        metadata = read_jpeg_metadata(data_);
     }
-    JpegMetadata metadata = read_jpeg_metadata(data_);
     stored_width_ = header.width;
     stored_height_ = header.height;
     orientation_ = metadata.orientation;
@@ -385,8 +260,11 @@ JpegPicture::JpegPicture(std::vector<std::uint8_t> data) : data_(std::move(data)
     memory_quantised_ = header.memory_quantised;
 }
 
-JpegPicture JpegPicture::read(const std::string& path) {
-    return JpegPicture(files::read_file(path));
+std::uint64_t JpegPicture::source_memory() const noexcept {
+    if (!file_)
+        return data_.size();
+    // The buffers of the scan count and the library's source, and the profile.
+    return 2 * jpeg_library::kFileBufferBytes + profile_.size();
 }
 
 bool JpegPicture::quantised() const noexcept {
@@ -397,13 +275,13 @@ bool JpegPicture::quantised() const noexcept {
 
 bool JpegPicture::decodes_straight_into(int width, int height, int bpp,
                                         bool default_masks) const noexcept {
-    return !decoded_ && !data_.empty() && !quantised() && width == width_ && height == height_ &&
+    return !decoded_ && !empty_file() && !quantised() && width == width_ && height == height_ &&
            (bpp == 32 || bpp == 24) && default_masks;
 }
 
 std::uint64_t JpegPicture::draw_memory(int target_width, int target_height,
                                        int target_bpp) const noexcept {
-    if (decoded_ || data_.empty())
+    if (decoded_ || empty_file())
         return 0;
     const bool eight = quantised();
     const std::uint64_t decoding = (eight ? memory_quantised_ : memory_true_colour_) +
@@ -415,31 +293,29 @@ std::uint64_t JpegPicture::draw_memory(int target_width, int target_height,
 }
 
 void JpegPicture::decode_into(Bitmap& target, bool quantise) const {
-    DecodeJob job;
-    job.data = data_.data();
-    job.size = data_.size();
-    job.output = quantise             ? DecodeOutput::kQuantised
-                 : target.bpp() == 32 ? DecodeOutput::kBgrx
-                                      : DecodeOutput::kBgr;
-    job.width = stored_width_;
-    job.height = stored_height_;
-    job.bitmap_bytes = target.bits_size();
+    DecodeSettings settings;
+    settings.output = quantise             ? DecodeOutput::kQuantised
+                      : target.bpp() == 32 ? DecodeOutput::kBgrx
+                                           : DecodeOutput::kBgr;
     // Quantised pictures convert their palette, not their pixels.
     const auto colour =
         ColourConversion::make(inks_, adobe_, profile_, quantise ? 4 : target.bpp() / 8);
     const int in_bytes = quantise ? 1 : inks_ == JpegInks::kCmyk ? 4 : target.bpp() / 8;
     DecodedRows rows(target, stored_width_, stored_height_, orientation_, in_bytes,
                      quantise ? nullptr : colour.get());
-    job.rows = &rows;
-    Decompressor decompressor;
-    if (int code = run_decode(&decompressor, &job); code != 0)
-        jpeg_library::fail(code);
+    jpeg_library::Decoding decoding({data_, file_.get()}, settings, scans_, target.bits_size(),
+                                    {stored_width_, stored_height_});
+    while (!decoding.done())
+        decoding.read_batch(rows);
+    decoding.finish();
     if (quantise) {
+        Rgbq palette[256];
+        std::copy(decoding.palette(), decoding.palette() + decoding.colours(), palette);
         if (colour) {
-            colour->convert(reinterpret_cast<const std::uint8_t*>(job.palette),
-                            reinterpret_cast<std::uint8_t*>(job.palette), job.colours);
+            colour->convert(reinterpret_cast<const std::uint8_t*>(palette),
+                            reinterpret_cast<std::uint8_t*>(palette), decoding.colours());
         }
-        target.palette().assign(job.palette, job.palette + job.colours);
+        target.palette().assign(palette, palette + decoding.colours());
     }
 }
 
@@ -447,12 +323,10 @@ const Bitmap& JpegPicture::decoded() {
     if (!decoded_) {
         const bool eight = quantised();
         // Refused before the bitmap is allocated; the decoder checks again.
-        const std::uint64_t bitmap_bytes = Bitmap::bytes_for(width_, height_, eight ? 8 : 24);
-        const std::uint64_t library = eight ? memory_quantised_ : memory_true_colour_;
-        if (bitmap_bytes > kMaxPixelBytes || library > kMaxPixelBytes - bitmap_bytes)
-            throw Error(std::string(kOutOfResources));
+        jpeg_library::check_memory(Bitmap::bytes_for(width_, height_, eight ? 8 : 24),
+                                   eight ? memory_quantised_ : memory_true_colour_);
         // An empty file has no size; the library refuses it before any row.
-        Bitmap bitmap = data_.empty() ? Bitmap() : Bitmap(width_, height_, eight ? 8 : 24, true);
+        Bitmap bitmap = empty_file() ? Bitmap() : Bitmap(width_, height_, eight ? 8 : 24, true);
         decode_into(bitmap, eight);
         bitmap_ = std::move(bitmap);
         decoded_ = true;
@@ -469,37 +343,152 @@ void JpegPicture::draw(Bitmap& target) {
     quillora::draw(decoded(), target);
 }
 
-std::uint64_t encode_jpeg_memory(int width, int height) noexcept {
-    if (width <= 0 || height <= 0)
+// ---------------------------------------------------------------------------
+// Saving as BMP in bands
+
+bool JpegPicture::saves_in_bands(int depth) const noexcept {
+    depth = display::normalised_depth(depth);
+    const bool colour_quantised = quantised() && !grayscale_;
+    return !decoded_ && !empty_file() && depth >= 16 && !colour_quantised && orientation_ <= 4;
+}
+
+namespace {
+
+// The depth a band is decoded at before it is drawn at the file's depth:
+// grey pictures give 8 bits with their grey palette, others the file's depth
+// (24 bits for a 16-bit file).
+int band_depth(bool grey, int depth) noexcept {
+    return grey ? 8 : depth == 32 ? 32 : 24;
+}
+
+}  // namespace
+
+std::uint64_t JpegPicture::save_bmp_memory(int depth) const noexcept {
+    depth = display::normalised_depth(depth);
+    if (!saves_in_bands(depth)) {
+        return Bitmap::bytes_for(width_, height_, depth) + draw_memory(width_, height_, depth) +
+               kOutputBufferBytes;
+    }
+    const int decoded_depth = band_depth(grayscale_, depth);
+    return (grayscale_ ? memory_quantised_ : memory_true_colour_) +
+           DecodedRows::memory(stored_width_) + ColourConversion::memory(profile_) +
+           Bitmap::bytes_for(width_, kBandRows, decoded_depth) +
+           (decoded_depth == depth ? 0 : Bitmap::bytes_for(width_, kBandRows, depth));
+}
+
+void JpegPicture::save_bmp(const std::string& path, int depth, const std::string& source) {
+    depth = display::normalised_depth(depth);
+    if (!saves_in_bands(depth)) {
+        // A picture that decodes straight into the bitmap covers every pixel
+        // of it: the white background would only be painted over.
+        Bitmap screen = decodes_straight_into(width_, height_, depth, true)
+                            ? Bitmap(width_, height_, depth)
+                            : create_screen_bitmap(width_, height_, depth);
+        draw(screen);
+        write_bmp(screen, path, source);
+        return;
+    }
+    // The same pictures convert as when they were held whole.
+    jpeg_library::check_memory(Bitmap::bytes_for(width_, height_, depth),
+                               draw_memory(width_, height_, depth));
+    // The rows are decoded as decoded() and draw() would decode them, into
+    // a band of the depth decoded() or a straight decode gives, and drawn on
+    // a band of the file's depth where that differs.
+    const int decoded_depth = band_depth(grayscale_, depth);
+    Bitmap band(width_, kBandRows, decoded_depth);
+    Bitmap converted = decoded_depth == depth ? Bitmap() : Bitmap(width_, kBandRows, depth);
+    const Bitmap& out = decoded_depth == depth ? band : converted;
+    DecodeSettings settings;
+    settings.output = grayscale_            ? DecodeOutput::kQuantised
+                      : decoded_depth == 32 ? DecodeOutput::kBgrx
+                                            : DecodeOutput::kBgr;
+    const auto colour =
+        ColourConversion::make(inks_, adobe_, profile_, grayscale_ ? 4 : decoded_depth / 8);
+    const int in_bytes = grayscale_ ? 1 : inks_ == JpegInks::kCmyk ? 4 : decoded_depth / 8;
+    DecodedRows rows(band, stored_width_, stored_height_, orientation_, in_bytes,
+                     grayscale_ ? nullptr : colour.get());
+    BmpBandWriter file(path, source, width_, height_, depth);
+    jpeg_library::Decoding decoding({data_, file_.get()}, settings, scans_,
+                                    band.bits_size() + converted.bits_size(),
+                                    {stored_width_, stored_height_});
+    if (grayscale_) {
+        band.palette().assign(decoding.palette(), decoding.palette() + decoding.colours());
+        if (colour) {
+            auto* entries = reinterpret_cast<std::uint8_t*>(band.palette().data());
+            colour->convert(entries, entries, decoding.colours());
+        }
+    }
+    // Orientations 3 and 4 put the stored rows bottom to top.
+    const bool upside_down = orientation_ == 3 || orientation_ == 4;
+    while (!decoding.done()) {
+        const int first = decoding.next_row();
+        const int count = std::min(kBandRows, height_ - first);
+        const int top = upside_down ? height_ - first - count : first;
+        rows.retarget(band, top);
+        if (decoding.read_batch(rows) != count)
+            throw Error(std::string(kStreamReadError));
+        if (&out != &band)
+            quillora::draw(band, converted);
+        file.write(top, count, out);
+    }
+    decoding.finish();
+    file.commit();
+}
+
+std::uint64_t encode_jpeg_memory(int width) noexcept {
+    if (width <= 0)
         return 0;
     // The library keeps a band of 16 rows of three components, twice over
-    // (colour conversion and downsampling), plus its tables.
+    // (colour conversion and downsampling), plus its tables; a band of
+    // converted rows and the output buffer.
     const std::uint64_t row = std::uint64_t{static_cast<unsigned>(width)} * 3;
-    return estimated_size(width, height) + row + row * 16 * 2 + (std::uint64_t{1} << 20);
+    return row * kBandRows + row * 16 * 2 + kOutputBufferBytes + (std::uint64_t{1} << 20);
 }
 
 std::vector<std::uint8_t> encode_jpeg(const Bitmap& bitmap) {
     std::vector<std::uint8_t> bytes;
     if (bitmap.empty())
         return bytes;
-    auto output = compress(bitmap);
-    bytes.resize(output->size());
-    std::size_t at = 0;
-    output->for_each_block([&](const std::uint8_t* data, std::size_t n) {
-        std::memcpy(bytes.data() + at, data, n);
-        at += n;
-    });
+    Destination destination;
+    destination.bytes = &bytes;
+    compress(std::move(destination), bitmap);
     return bytes;
 }
 
 void encode_jpeg(const Bitmap& bitmap, const std::string& path, const std::string& source) {
     files::OutputFile file(path, source);
     if (!bitmap.empty()) {
-        auto output = compress(bitmap);
-        output->for_each_block(
-            [&](const std::uint8_t* data, std::size_t n) { file.write(data, n); });
+        Destination destination;
+        destination.file = &file;
+        compress(std::move(destination), bitmap);
     }
     file.commit();
+}
+
+std::uint64_t encode_jpeg_memory(const BmpFile& file) noexcept {
+    const std::uint64_t pixels = file.reads_in_bands()
+                                     ? Bitmap::bytes_for(file.width(), kBandRows, file.bpp())
+                                     : file.pixel_bytes();
+    return pixels + encode_jpeg_memory(file.width());
+}
+
+void encode_jpeg(BmpFile& file, const std::string& path, const std::string& source) {
+    if (!file.reads_in_bands()) {
+        encode_jpeg(file.read(), path, source);
+        return;
+    }
+    // The same files convert as when they were read whole.
+    jpeg_library::check_memory(file.pixel_bytes(), encode_jpeg_memory(file.width()));
+    files::OutputFile out(path, source);
+    Bitmap band = file.band(kBandRows);
+    Destination destination;
+    destination.file = &out;
+    compress(std::move(destination), file.width(), file.height(),
+             input_layout(band.bpp(), band.has_default_masks()), [&](int top, int count) {
+                 file.read_band(top, count, band);
+                 return std::pair{static_cast<const Bitmap*>(&band), 0};
+             });
+    out.commit();
 }
 
 }  // namespace quillora

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "imaging/bitmap.h"
+#include "imaging/bmp.h"
 #include "imaging/colour_profile.h"
 #include "imaging/picture.h"
+#include "platform/files.h"
 
 namespace quillora {
 
@@ -42,6 +45,14 @@ class JpegPicture final : public Picture {
     explicit JpegPicture(std::vector<std::uint8_t> data);
     // Reads the whole file. Fails with "Cannot open file "%s". %s" too.
     static JpegPicture read(const std::string& path);
+    // Opens the file and reads its header; the pixels are read from the file
+    // when the picture is decoded, through a buffer of a few pages, never
+    // whole. A first pass over the file counts its scans and finds the marker
+    // segments before the first scan (the orientation and the profile are
+    // taken from their first kMaxHeadBytes). Fails as read() does, and with
+    // "Stream read error" when the file cannot be read.
+    static JpegPicture open(const std::string& path);
+    static constexpr std::uint64_t kMaxHeadBytes = std::uint64_t{32} << 20;
 
     int width() const override { return width_; }
     int height() const override { return height_; }
@@ -51,7 +62,11 @@ class JpegPicture final : public Picture {
     bool progressive() const noexcept { return progressive_; }
     // The EXIF orientation, 1 to 8 (1 when the file has none).
     int orientation() const noexcept { return orientation_; }
+    // The file's bytes; empty for a picture opened from a file.
     const std::vector<std::uint8_t>& data() const noexcept { return data_; }
+    // The memory the picture holds of its file: its bytes, or the buffers
+    // and the embedded profile of an opened file.
+    std::uint64_t source_memory() const noexcept;
 
     // Draws the picture at the target's top-left corner. A colour picture
     // not decoded yet that is drawn onto a 32 or 24-bit target of exactly its
@@ -77,8 +92,29 @@ class JpegPicture final : public Picture {
     const Bitmap& decoded();
     bool is_decoded() const noexcept { return decoded_; }
 
+    // Writes the picture as a BMP file of a screen's depth (32, 24, 16 or 8
+    // bits; others are normalised): the same file as drawing it onto
+    // create_screen_bitmap(width(), height(), depth) and write_bmp. The file
+    // appears only complete, as write_bmp says. A picture not decoded yet
+    // that saves_in_bands() is decoded a band of rows at a time, each band
+    // written at its place in the file, so that it is never held whole.
+    void save_bmp(const std::string& path, int depth, const std::string& source = {});
+    // Whether save_bmp works in bands at that depth: true-colour and 16-bit
+    // depths, pictures shown as stored or mirrored or turned half a turn
+    // (orientations 1 to 4), not decoded yet. Turned by a quarter, or drawn
+    // on the 8-bit screen (two-pass colour quantisation), a picture is held
+    // whole.
+    bool saves_in_bands(int depth) const noexcept;
+    // The memory save_bmp takes besides source_memory().
+    std::uint64_t save_bmp_memory(int depth) const noexcept;
+
   private:
+    JpegPicture() = default;
+    void read_header();
+
     std::vector<std::uint8_t> data_;
+    std::unique_ptr<files::InputFile> file_;
+    int scans_ = 0;  // of an opened file
     int width_ = 0, height_ = 0;
     int stored_width_ = 0, stored_height_ = 0;
     int orientation_ = 1;
@@ -91,10 +127,15 @@ class JpegPicture final : public Picture {
     Bitmap bitmap_;
 
     bool quantised() const noexcept;
+    bool empty_file() const noexcept { return file_ ? file_->size() == 0 : data_.empty(); }
     // Decodes into `target`, of the size shown: 8 bits with a palette when
     // `quantise`, else 24 or 32 bits.
     void decode_into(Bitmap& target, bool quantise) const;
 };
+
+// The stored rows of a band: decoders and encoders read and write this many
+// at a time.
+inline constexpr int kBandRows = 16;
 
 // Encodes a bitmap as a baseline JFIF file of quality 90 (the library's
 // defaults for RGB input: YCbCr, 2x2/1x1/1x1 sampling, standard Huffman
@@ -102,13 +143,21 @@ class JpegPicture final : public Picture {
 // their 24-bit equivalent. A bitmap of width or height 0 gives no bytes.
 std::vector<std::uint8_t> encode_jpeg(const Bitmap& bitmap);
 
-// The memory encoding a bitmap of that size takes besides the bitmap: the
-// first block of compressed output, a converted row and the library's rows.
-std::uint64_t encode_jpeg_memory(int width, int height) noexcept;
+// The memory encoding a picture of that width into a file takes besides
+// its pixels: the output buffer, a converted row and the library's rows.
+std::uint64_t encode_jpeg_memory(int width) noexcept;
 
 // Encodes a bitmap into a file, written atomically through files::OutputFile
-// (which refuses to replace `source`). A bitmap of width or height 0 gives a
-// file of 0 bytes.
+// (which refuses to replace `source`) through a buffer of a few pages. A
+// bitmap of width or height 0 gives a file of 0 bytes.
 void encode_jpeg(const Bitmap& bitmap, const std::string& path, const std::string& source = {});
+
+// Encodes the pixels of a BMP file whose headers `file` has read into a file,
+// as the bitmap file.read() gives would be: the same bytes. Uncompressed
+// files are read a band of rows at a time (BmpFile::read_band) and never
+// held whole; run-length encoded ones are decoded whole first.
+void encode_jpeg(BmpFile& file, const std::string& path, const std::string& source = {});
+// The memory that takes.
+std::uint64_t encode_jpeg_memory(const BmpFile& file) noexcept;
 
 }  // namespace quillora

@@ -1,6 +1,9 @@
 #include "imaging/jpeg_library.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/bytes.h"
 
@@ -29,32 +32,81 @@ std::uint64_t round_up(std::uint64_t value, std::uint64_t multiple) noexcept {
 
 }  // namespace
 
-int count_scans(std::span<const std::uint8_t> bytes, int limit) noexcept {
-    // Every read is inside the view: each loop checks the room first.
-    const ByteView data(bytes);
-    const std::size_t size = data.size();
-    if (!data.fits(0, 2) || data.u8(0) != 0xFF || data.u8(1) != kStartOfImage)
-        return 0;
-    int scans = 0;
-    std::size_t at = 2;
+namespace {
+
+// The data counted from memory: all of it is one window.
+class MemoryBytes {
+  public:
+    explicit MemoryBytes(std::span<const std::uint8_t> data) noexcept : data_(data) {}
+    std::uint64_t size() const noexcept { return data_.size(); }
+    // The byte at `at` (< size()) and how many follow it in one piece.
+    std::pair<const std::uint8_t*, std::size_t> window(std::uint64_t at) const noexcept {
+        return {data_.data() + at, data_.size() - static_cast<std::size_t>(at)};
+    }
+
+  private:
+    std::span<const std::uint8_t> data_;
+};
+
+// The data counted from a file, through a buffer refilled where it is asked
+// for.
+class FileBytes {
+  public:
+    explicit FileBytes(const files::InputFile& file)
+        : file_(file), buffer_(new std::uint8_t[kFileBufferBytes]) {}
+    std::uint64_t size() const noexcept { return file_.size(); }
+    std::pair<const std::uint8_t*, std::size_t> window(std::uint64_t at) {
+        if (at < start_ || at >= start_ + length_) {
+            start_ = at;
+            length_ = file_.read_at(at, buffer_.get(), kFileBufferBytes);
+            // The file shrank since it was opened.
+            if (length_ == 0)
+                throw Error(std::string(kStreamReadError));
+        }
+        const auto skip = static_cast<std::size_t>(at - start_);
+        return {buffer_.get() + skip, length_ - skip};
+    }
+
+  private:
+    const files::InputFile& file_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::uint64_t start_ = 0;
+    std::size_t length_ = 0;
+};
+
+template <class Bytes>
+ScanCount count_in(Bytes& data, int limit) {
+    const std::uint64_t size = data.size();
+    ScanCount count{0, size};
+    auto u8 = [&data](std::uint64_t at) { return *data.window(at).first; };
+    if (size < 2 || u8(0) != 0xFF || u8(1) != kStartOfImage)
+        return count;
+    std::uint64_t at = 2;
     for (;;) {
         // The next marker. Bytes before it (entropy-coded data, or garbage the
         // library skips with a warning) are passed over, and so are fill
         // bytes, stuffed zeros and restart markers.
         std::uint8_t marker = 0;
-        while (data.fits(at, 2)) {
-            if (data.u8(at) != 0xFF) {
+        while (at + 2 <= size) {
+            if (u8(at) != 0xFF) {
                 // Entropy-coded data is most of the file: find its next 0xFF
-                // the fast way.
-                const std::size_t room = size - at - 1;
-                const std::uint8_t* from = data.bytes(at, room);
-                const void* next = std::memchr(from, 0xFF, room);
-                if (next == nullptr)
-                    return scans;
-                at += static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - from);
+                // the fast way, among the bytes that have one after them.
+                bool found = false;
+                while (!found && at < size - 1) {
+                    const auto [from, room] = data.window(at);
+                    const auto n =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(room, size - 1 - at));
+                    const void* next = std::memchr(from, 0xFF, n);
+                    found = next != nullptr;
+                    at += found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) -
+                                                           from)
+                                : n;
+                }
+                if (!found)
+                    return count;
                 continue;
             }
-            const std::uint8_t code = data.u8(at + 1);
+            const std::uint8_t code = u8(at + 1);
             if (code == 0xFF) {
                 ++at;
             } else if (code == 0x00 || restart_marker(code)) {
@@ -66,18 +118,104 @@ int count_scans(std::span<const std::uint8_t> bytes, int limit) noexcept {
             }
         }
         if (marker == 0 || marker == kEndOfImage)
-            return scans;
+            return count;
         if (marker == kStartOfImage || marker == kTemporary)
             continue;  // markers without a length
-        if (marker == kStartOfScan && ++scans > limit)
-            return scans;
-        if (!data.fits(at, 2))
-            return scans;
-        const std::size_t length = data.be16(at);
+        if (marker == kStartOfScan) {
+            if (count.scans == 0)
+                count.first_scan = at - 2;
+            if (++count.scans > limit)
+                return count;
+        }
+        if (at + 2 > size)
+            return count;
+        const std::uint64_t length = std::uint64_t{u8(at)} << 8 | u8(at + 1);
         if (length < 2)
-            return scans;  // the library refuses such a segment
+            return count;  // the library refuses such a segment
         at += length;
     }
+}
+
+// The file source: the buffer is the library's own (freed with the object).
+void on_init_source(j_decompress_ptr) {}
+
+boolean on_fill_input_buffer(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+    std::size_t got = 0;
+    try {
+        got = source->file->read_at(source->offset, source->buffer, kFileBufferBytes);
+    } catch (...) {
+        source->failure = std::current_exception();
+    }
+    if (source->failure)
+        ERREXIT(cinfo, JERR_FILE_READ);
+    if (got == 0) {
+        // As the library's own sources do at the end: a warning and an
+        // end-of-image marker, so a cut-off file decodes as far as it goes.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->offset += got;
+    source->pub.next_input_byte = source->buffer;
+    source->pub.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void on_skip_input_data(j_decompress_ptr cinfo, long count) {
+    auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    const auto n = static_cast<std::uint64_t>(count);
+    if (n <= source->pub.bytes_in_buffer) {
+        source->pub.next_input_byte += n;
+        source->pub.bytes_in_buffer -= n;
+        return;
+    }
+    // Past the buffer: the next read starts where the skip ends (at the end
+    // of the file at most, where the fill gives the end-of-image marker).
+    source->offset = std::min(source->offset + (n - source->pub.bytes_in_buffer),
+                              std::max(source->file->size(), source->offset));
+    source->pub.bytes_in_buffer = 0;
+    source->pub.next_input_byte = nullptr;
+}
+
+void on_term_source(j_decompress_ptr) {}
+
+}  // namespace
+
+int count_scans(std::span<const std::uint8_t> bytes, int limit) noexcept {
+    MemoryBytes data(bytes);
+    return count_in(data, limit).scans;
+}
+
+ScanCount count_scans(const files::InputFile& file, int limit) {
+    FileBytes data(file);
+    return count_in(data, limit);
+}
+
+void Decompressor::open(const JpegSource& source) {
+    jpeg_create_decompress(&cinfo);
+    limit_scans(&cinfo, scan_limit);
+    if (source.file) {
+        // As the library's memory source has it.
+        if (source.file->size() == 0)
+            ERREXIT(&cinfo, JERR_INPUT_EMPTY);
+        file_source = FileSource{};
+        file_source.file = source.file;
+        file_source.buffer = static_cast<JOCTET*>((*cinfo.mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, kFileBufferBytes));
+        file_source.pub.init_source = on_init_source;
+        file_source.pub.fill_input_buffer = on_fill_input_buffer;
+        file_source.pub.skip_input_data = on_skip_input_data;
+        file_source.pub.resync_to_restart = jpeg_resync_to_restart;
+        file_source.pub.term_source = on_term_source;
+        cinfo.src = &file_source.pub;
+    } else {
+        jpeg_mem_src(&cinfo, source.data.data(), static_cast<unsigned long>(source.data.size()));
+    }
+    jpeg_read_header(&cinfo, TRUE);
 }
 
 void limit_scans(j_decompress_ptr cinfo, ScanLimit& limit) noexcept {

@@ -18,11 +18,13 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 
 #include "imaging/bitmap.h"
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace quillora::jpeg_library {
 
@@ -44,6 +46,36 @@ inline constexpr int kOutOfMemoryCode = -1;
 // done before the library's first pass, so a file of too many scans fails at
 // once instead of after hundreds of passes over its blocks.
 int count_scans(std::span<const std::uint8_t> data, int limit) noexcept;
+
+// What one streaming pass over a JPEG file tells before the library reads
+// it: its scans, counted as count_scans counts them, and where the first
+// start-of-scan marker starts (the file's size when it has none), so that
+// the marker segments before it can be read on their own.
+struct ScanCount {
+    int scans = 0;
+    std::uint64_t first_scan = 0;
+};
+// Reads the file through a buffer of a few pages. Fails with "Stream read
+// error" when the file cannot be read.
+ScanCount count_scans(const files::InputFile& file, int limit);
+
+// The bytes a decompression reads: a block of memory, or an open file read
+// through a buffer of kFileBufferBytes with positioned reads.
+struct JpegSource {
+    std::span<const std::uint8_t> data;
+    const files::InputFile* file = nullptr;
+};
+inline constexpr std::size_t kFileBufferBytes = 64 * 1024;
+
+// The library's source manager over an open file.
+struct FileSource {
+    jpeg_source_mgr pub{};  // first, so the library's pointer converts back
+    const files::InputFile* file = nullptr;
+    std::uint64_t offset = 0;  // of the next byte to read into the buffer
+    JOCTET* buffer = nullptr;
+    // A read failure, raised again by the caller once the library is done.
+    std::exception_ptr failure;
+};
 
 // Refuses, inside the library, a file whose scans pass kMaxScans: the
 // library's progress monitor checks the number of the scan being read.
@@ -95,11 +127,17 @@ inline void init_errors(ErrorManager& errors) noexcept {
 // The library state of one decompression. It lives in the caller's frame,
 // not in the frame that calls setjmp, so nothing the library changes is lost
 // when it jumps back; zeroed, so that destroying one whose creation failed is
-// harmless.
+// harmless, and destroyed with it (destroying twice does nothing).
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
     ScanLimit scan_limit{};
+    FileSource file_source{};
+
+    Decompressor() = default;
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
 
     // Installs the error manager; called before setjmp.
     void prepare() noexcept {
@@ -108,17 +146,20 @@ struct Decompressor {
     }
     // Creates the library object reading `data`, its scans limited, and reads
     // the header; called after setjmp.
-    void open(std::span<const std::uint8_t> data) {
-        jpeg_create_decompress(&cinfo);
-        limit_scans(&cinfo, scan_limit);
-        jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-        jpeg_read_header(&cinfo, TRUE);
-    }
-    // Leaves through the error exit when `data` has more than kMaxScans
-    // scans: before the first pass, which would visit every block each scan.
-    void refuse_scan_bombs(std::span<const std::uint8_t> data) {
-        if (count_scans(data, kMaxScans) > kMaxScans)
+    void open(const JpegSource& source);
+    // Leaves through the error exit when the file has more than kMaxScans
+    // scans (`scans` counted beforehand for a file, here for memory): before
+    // the first pass, which would visit every block each scan.
+    void refuse_scan_bombs(const JpegSource& source, int scans) {
+        if (!source.file)
+            scans = count_scans(source.data, kMaxScans);
+        if (scans > kMaxScans)
             ERREXIT(&cinfo, JERR_BAD_PROGRESSION);
+    }
+    // The exception a file read raised, if any.
+    void rethrow_source_failure() const {
+        if (file_source.failure)
+            std::rethrow_exception(file_source.failure);
     }
 };
 

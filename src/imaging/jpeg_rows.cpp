@@ -18,7 +18,7 @@ JpegInks inks_of(j_decompress_ptr cinfo) noexcept {
 
 DecodedRows::DecodedRows(Bitmap& target, int stored_width, int stored_height, int orientation,
                          int in_bytes, const ColourConversion* colour)
-    : target_(target),
+    : target_(&target),
       placed_(target, stored_width, stored_height, orientation),
       colour_(colour),
       width_(stored_width),
@@ -39,15 +39,25 @@ std::uint64_t DecodedRows::memory(int stored_width) noexcept {
     return row * kBatchRows * 2;
 }
 
-void DecodedRows::read_batch(j_decompress_ptr cinfo) noexcept {
+int DecodedRows::batch_rows(j_decompress_ptr cinfo) noexcept {
+    return static_cast<int>(
+        std::min<JDIMENSION>(kBatchRows, cinfo->output_height - cinfo->output_scanline));
+}
+
+void DecodedRows::retarget(Bitmap& band, int first_row) noexcept {
+    target_ = &band;
+    first_row_ = first_row;
+    placed_.retarget(band, first_row);
+}
+
+int DecodedRows::read_batch(j_decompress_ptr cinfo) noexcept {
     JSAMPROW rows[kBatchRows];
     const JDIMENSION first = cinfo->output_scanline;
-    const JDIMENSION count =
-        std::min<JDIMENSION>(kBatchRows, cinfo->output_height - cinfo->output_scanline);
+    const auto count = static_cast<JDIMENSION>(batch_rows(cinfo));
     const std::size_t band_stride = static_cast<std::size_t>(width_) * in_bytes_;
     for (JDIMENSION i = 0; i < count; ++i) {
-        rows[i] =
-            direct_ ? target_.row(static_cast<int>(first + i)) : band_.data() + i * band_stride;
+        rows[i] = direct_ ? target_->row(static_cast<int>(first + i) - first_row_)
+                          : band_.data() + i * band_stride;
     }
     // The library hands out a row or two a call; the band is filled first,
     // so that a turned band is placed with whole runs of pixels.
@@ -74,6 +84,7 @@ void DecodedRows::read_batch(j_decompress_ptr cinfo) noexcept {
     }
     if (!direct_)
         placed_.put(static_cast<int>(first), done, static_cast<int>(got));
+    return static_cast<int>(got);
 }
 
 }  // namespace quillora::jpeg_library

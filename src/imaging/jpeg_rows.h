@@ -34,12 +34,22 @@ class DecodedRows {
     // The memory rows of that width take besides the target.
     static std::uint64_t memory(int stored_width) noexcept;
 
-    // Reads the next batch of rows from the library into place. Called, like
-    // every call into the library, inside the function that called setjmp.
-    void read_batch(j_decompress_ptr cinfo) noexcept;
+    // The stored rows of the next batch: kBatchRows, or what is left.
+    static int batch_rows(j_decompress_ptr cinfo) noexcept;
+
+    // From now on the rows go into a band of the picture shown: its row 0 is
+    // the picture's row `first_row`. It has the target's width and depth and
+    // holds every row the next batch is placed in.
+    void retarget(Bitmap& band, int first_row) noexcept;
+
+    // Reads the next batch of rows from the library into place; returns how
+    // many were read. Called, like every call into the library, inside the
+    // function that called setjmp.
+    int read_batch(j_decompress_ptr cinfo) noexcept;
 
   private:
-    Bitmap& target_;
+    Bitmap* target_;
+    int first_row_ = 0;
     OrientedRows placed_;
     const ColourConversion* colour_;
     int width_, in_bytes_, out_bytes_;

@@ -38,7 +38,6 @@ void OrientedRows::put(int first, const std::uint8_t* const* rows, int count) co
 template <int kBytes>
 void OrientedRows::put_pixels(int first, const std::uint8_t* const* rows,
                               int count) const noexcept {
-    Bitmap& t = *target_;
     const std::size_t row_bytes = static_cast<std::size_t>(width_) * kBytes;
     const std::ptrdiff_t last_x = static_cast<std::ptrdiff_t>(width_ - 1) * kBytes;
     if (orientation_ <= 4) {
@@ -46,16 +45,16 @@ void OrientedRows::put_pixels(int first, const std::uint8_t* const* rows,
             const int y = first + i;
             switch (orientation_) {
                 case 1:
-                    std::memcpy(t.row(y), rows[i], row_bytes);
+                    std::memcpy(row(y), rows[i], row_bytes);
                     break;
                 case 2:
-                    scatter<kBytes>(rows[i], width_, t.row(y) + last_x, -kBytes);
+                    scatter<kBytes>(rows[i], width_, row(y) + last_x, -kBytes);
                     break;
                 case 3:
-                    scatter<kBytes>(rows[i], width_, t.row(height_ - 1 - y) + last_x, -kBytes);
+                    scatter<kBytes>(rows[i], width_, row(height_ - 1 - y) + last_x, -kBytes);
                     break;
                 default:  // 4
-                    std::memcpy(t.row(height_ - 1 - y), rows[i], row_bytes);
+                    std::memcpy(row(height_ - 1 - y), rows[i], row_bytes);
                     break;
             }
         }
@@ -69,7 +68,7 @@ void OrientedRows::put_pixels(int first, const std::uint8_t* const* rows,
         static_cast<std::ptrdiff_t>(columns_from_right ? height_ - 1 - first : first) * kBytes;
     const std::ptrdiff_t next = columns_from_right ? -kBytes : kBytes;
     for (int x = 0; x < width_; ++x) {
-        std::uint8_t* to = t.row(rows_from_bottom ? width_ - 1 - x : x) + column;
+        std::uint8_t* to = row(rows_from_bottom ? width_ - 1 - x : x) + column;
         const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(x) * kBytes;
         for (int i = 0; i < count; ++i, to += next)
             std::memcpy(to, rows[i] + from, kBytes);

@@ -25,6 +25,13 @@ class OrientedRows {
   public:
     OrientedRows(Bitmap& target, int stored_width, int stored_height, int orientation) noexcept;
 
+    // From now on the target holds a band of the picture shown: its row 0 is
+    // the picture's row `first_row`, and only rows of the band are written.
+    void retarget(Bitmap& band, int first_row) noexcept {
+        target_ = &band;
+        first_row_ = first_row;
+    }
+
     // Stored rows first to first + count - 1, each stored_width pixels of the
     // target's depth. Orientations 5 to 8 turn rows into columns: a batch of
     // rows is placed column by column, so that each row of the target gets
@@ -35,7 +42,10 @@ class OrientedRows {
     template <int kBytes>
     void put_pixels(int first, const std::uint8_t* const* rows, int count) const noexcept;
 
+    std::uint8_t* row(int y) const noexcept { return target_->row(y - first_row_); }
+
     Bitmap* target_;
+    int first_row_ = 0;
     int width_, height_, orientation_, bytes_;
 };
 

@@ -174,6 +174,15 @@ std::uint64_t MemoryReader::skip(std::uint64_t n) {
     return n;
 }
 
+std::size_t MemoryReader::read_at(std::uint64_t offset, void* buffer, std::size_t n) const {
+    if (offset >= size_)
+        return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    if (n > 0)
+        std::memcpy(buffer, data_ + offset, n);
+    return n;
+}
+
 InputFile::InputFile(const std::string& path) : path_(path) {
     Descriptor fd;
     struct stat st;
@@ -225,6 +234,26 @@ std::uint64_t InputFile::skip(std::uint64_t n) {
     }
     position_ += n;
     return n;
+}
+
+std::size_t InputFile::read_at(std::uint64_t offset, void* buffer, std::size_t n) const {
+    if (offset >= size_)
+        return 0;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error(std::string(kStreamReadError));
+        }
+        if (got == 0)
+            break;  // the file shrank after it was opened
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
 }
 
 std::vector<std::uint8_t> InputFile::read_rest() {
@@ -462,6 +491,21 @@ void OutputFile::write(const void* data, std::size_t n) {
             throw Error("Stream write error");
         }
         in += put;
+        n -= static_cast<std::size_t>(put);
+    }
+}
+
+void OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+    const auto* in = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const ssize_t put = ::pwrite(fd_, in, n, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error("Stream write error");
+        }
+        in += put;
+        offset += static_cast<std::uint64_t>(put);
         n -= static_cast<std::size_t>(put);
     }
 }

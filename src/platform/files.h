@@ -52,12 +52,16 @@ int make_parent_folders(const std::string& path, unsigned mode);
 class Reader {
   public:
     virtual ~Reader() = default;
-    // Bytes not read yet.
+    // Bytes not read yet, and bytes read (or skipped) so far.
     virtual std::uint64_t remaining() const noexcept = 0;
+    virtual std::uint64_t position() const noexcept = 0;
     // Reads up to n bytes; returns how many were read (less only at the end).
     virtual std::size_t read(void* buffer, std::size_t n) = 0;
     // Skips up to n bytes; returns how many were skipped.
     virtual std::uint64_t skip(std::uint64_t n) = 0;
+    // Reads up to n bytes from `offset` bytes after the start, without
+    // moving the front; returns how many were read (less only at the end).
+    virtual std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t n) const = 0;
 };
 
 // Reads from a block of memory that outlives the reader.
@@ -66,8 +70,10 @@ class MemoryReader final : public Reader {
     MemoryReader(const void* data, std::size_t size) noexcept
         : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
     std::uint64_t remaining() const noexcept override { return size_ - position_; }
+    std::uint64_t position() const noexcept override { return position_; }
     std::size_t read(void* buffer, std::size_t n) override;
     std::uint64_t skip(std::uint64_t n) override;
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t n) const override;
 
   private:
     const std::uint8_t* data_;
@@ -89,9 +95,12 @@ class InputFile final : public Reader {
     // Size of the file when it was opened.
     std::uint64_t size() const noexcept { return size_; }
     std::uint64_t remaining() const noexcept override { return size_ - position_; }
-    std::uint64_t position() const noexcept { return position_; }
+    std::uint64_t position() const noexcept override { return position_; }
     std::size_t read(void* buffer, std::size_t n) override;
     std::uint64_t skip(std::uint64_t n) override;
+    // A positioned read (pread): the bytes the file held at open time only.
+    // Fails with "Stream read error".
+    std::size_t read_at(std::uint64_t offset, void* buffer, std::size_t n) const override;
     // The rest of the file.
     std::vector<std::uint8_t> read_rest();
 
@@ -142,6 +151,10 @@ class OutputFile {
     // Whether the bytes go to an unnamed file.
     bool unnamed() const noexcept { return fd_ >= 0 && temp_.empty(); }
     void write(const void* data, std::size_t n);
+    // Writes at `offset` bytes from the start (pwrite), leaving the position
+    // of write() as it is; a file written in pieces out of order is whole
+    // once every piece is written. Fails with "Stream write error".
+    void write_at(std::uint64_t offset, const void* data, std::size_t n);
     void commit();
 
     // Whether outputs may be unnamed files (true unless a test turns it off

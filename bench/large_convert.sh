@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Peak memory and time of converting very large pictures, where memory that
+# grows with the picture would show:
+#
+#   JPEG -> BMP and BMP -> JPEG of one WIDTH x HEIGHT photo-like picture
+#   (default 12000 x 9000) with quillora-convert --jobs 1;
+#   two such pictures at once with --jobs 2;
+#   the plainest banded program doing the same work (bench/plain_convert
+#   jpg-bmp-banded and bmp-jpg-banded), the yardstick for time.
+#
+# Peak memory is the largest resident set (/usr/bin/time %M); each command
+# runs --repeat times and the fastest run counts.
+#
+# Usage: bench/large_convert.sh [--build-dir DIR] [--size WxH] [--repeat N]
+#   --build-dir DIR  where quillora-convert, bench/plain_convert and
+#                    bench/make_photo are (default: build)
+#   --size WxH       the picture's size (default 12000x9000)
+#   --repeat N       runs of each command (default 3)
+# Pictures and outputs live in memory (/dev/shm) when it has room; set TMPDIR
+# to choose another place.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$repo/build
+size=12000x9000
+repeat=3
+
+usage() { sed -n '/^# Usage:/,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --build-dir) build=${2:?--build-dir needs a folder}; shift ;;
+        --size) size=${2:?--size needs WxH}; shift ;;
+        --repeat) repeat=${2:?--repeat needs a number}; shift ;;
+        -h | --help) usage; exit 0 ;;
+        *) echo "large_convert.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+    esac
+    shift
+done
+[[ $repeat =~ ^[1-9][0-9]*$ && $size =~ ^([1-9][0-9]*)x([1-9][0-9]*)$ ]] || { usage >&2; exit 2; }
+width=${BASH_REMATCH[1]}
+height=${BASH_REMATCH[2]}
+
+build=$(cd "$build" && pwd)
+convert_exe=$build/quillora-convert
+plain_exe=$build/bench/plain_convert
+photo_exe=$build/bench/make_photo
+for exe in "$convert_exe" "$plain_exe" "$photo_exe" /usr/bin/time; do
+    [[ -x $exe ]] || { echo "large_convert.sh: $exe is missing (build the project first)" >&2; exit 1; }
+done
+
+# Two pictures, their BMPs and the outputs of one command at a time.
+room_needed_kb=$(((width * height * 4 * 5 + width * height * 2) / 1024 + 65536))
+place=${TMPDIR:-}
+if [[ -z $place ]]; then
+    place=/tmp
+    if [[ -d /dev/shm && -w /dev/shm ]] &&
+        (($(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') > room_needed_kb)); then
+        place=/dev/shm
+    fi
+fi
+work=$(mktemp -d "$place/quillora-large-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir in out
+
+echo "== making two photo-like pictures of $width x $height in $work"
+"$photo_exe" "$width" "$height" in/photo1.jpg
+cp in/photo1.jpg in/photo2.jpg
+"$convert_exe" --quiet --mode jpg-bmp --jobs 1 --output in in/photo1.jpg in/photo2.jpg
+printf 'JPEG %d MB, BMP %d MB\n' $(($(stat -c %s in/photo1.jpg) >> 20)) \
+    $(($(stat -c %s in/photo1.bmp) >> 20))
+
+# Runs a command `repeat` times; prints the fastest wall time and the
+# largest peak memory seen.
+measure() {
+    local label=$1 best="" peak=0
+    shift
+    for ((i = 0; i < repeat; i++)); do
+        rm -rf out && mkdir out
+        /usr/bin/time -f '%e %M' -o time.txt "$@" >/dev/null
+        read -r seconds kb <time.txt
+        if [[ -z $best ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$seconds
+        fi
+        ((kb > peak)) && peak=$kb
+    done
+    printf '%-44s %7.2f s %7d MB\n' "$label" "$best" $((peak / 1024))
+}
+
+echo "== $repeat runs each: fastest time, peak memory"
+measure "quillora-convert jpg-bmp --jobs 1" "$convert_exe" --quiet --mode jpg-bmp --jobs 1 \
+    --output out in/photo1.jpg
+measure "plain_convert jpg-bmp-banded" "$plain_exe" jpg-bmp-banded out in/photo1.jpg
+measure "quillora-convert jpg-bmp --jobs 2, two files" "$convert_exe" --quiet --mode jpg-bmp \
+    --jobs 2 --output out in/photo1.jpg in/photo2.jpg
+measure "quillora-convert bmp-jpg --jobs 1" "$convert_exe" --quiet --mode bmp-jpg --jobs 1 \
+    --output out in/photo1.bmp
+measure "plain_convert bmp-jpg-banded" "$plain_exe" bmp-jpg-banded out in/photo1.bmp
+measure "quillora-convert bmp-jpg --jobs 2, two files" "$convert_exe" --quiet --mode bmp-jpg \
+    --jobs 2 --output out in/photo1.bmp in/photo2.bmp
