@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "support/failure_of.h"
 #include "support/fixtures.h"
+#include "support/jpeg_files.h"
 #include "support/ordinary_user.h"
 #include "support/png_reference.h"
 #include "support/temp_dir.h"
@@ -343,6 +344,30 @@ TEST_F(Converters, AConversionWaitsForRoomInTheBudget) {
                   convert_file(Mode::JpegToBmp, source, stem(Mode::JpegToBmp, source), tiny);
               }),
               std::string(kOutOfResources));
+}
+
+// Conversions in bands ask the budget for their bands, not the picture: a
+// budget a fraction of the picture's size converts it, unless it is held
+// whole (turned by a quarter).
+TEST_F(Converters, ConversionsInBandsTakeBandsFromTheBudget) {
+    const int width = 2400, height = 1800;  // 17 MB at 32 bits
+    MemoryBudget budget(std::uint64_t{8} << 20, 0);
+    const std::string photo = jpeg("photo.jpg", width, height);
+    const std::string picture = bmp("picture.bmp", width, height);
+    EXPECT_EQ(convert_file(Mode::JpegToBmp, photo, stem(Mode::JpegToBmp, photo), budget),
+              ConvertResult::Converted);
+    EXPECT_EQ(read_bytes(out("photo.bmp")).size(), 54u + width * height * 4);
+    EXPECT_EQ(convert_file(Mode::BmpToJpeg, picture, stem(Mode::BmpToJpeg, picture), budget),
+              ConvertResult::Converted);
+    EXPECT_EQ(JpegPicture::read(out("picture.jpg")).width(), width);
+
+    const std::string turned =
+        dir.write("turned.jpg", testing::with_orientation(read_bytes(photo), 6));
+    EXPECT_EQ(failure_of([&] {
+                  convert_file(Mode::JpegToBmp, turned, stem(Mode::JpegToBmp, turned), budget);
+              }),
+              std::string(kOutOfResources));
+    EXPECT_EQ(budget.held(), 0u);
 }
 
 }  // namespace

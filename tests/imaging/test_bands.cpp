@@ -46,21 +46,21 @@ TEST(Bands, JpegSavedAsBmpInBandsIsTheFileOfThePictureHeldWhole) {
     }
     pictures.emplace_back("Adobe RGB, mirrored",
                           testing::with_orientation(testing::with_profile(photo, adobe_rgb), 2));
-    pictures.emplace_back("grey, upside down",
-                          testing::with_orientation(
-                              testing::read_bytes(data_file("gray_progressive.jpg")), 4));
-    pictures.emplace_back("YCCK with Adobe inversion, turned half",
-                          testing::with_orientation(
-                              testing::cmyk_jpeg(
-                                  29, 40,
-                                  [](int x, int y) {
-                                      return std::array<std::uint8_t, 4>{
-                                          static_cast<std::uint8_t>(x * 8),
-                                          static_cast<std::uint8_t>(y * 6), 40,
-                                          static_cast<std::uint8_t>((x + y) * 3)};
-                                  },
-                                  true, true),
-                              3));
+    pictures.emplace_back(
+        "grey, upside down",
+        testing::with_orientation(testing::read_bytes(data_file("gray_progressive.jpg")), 4));
+    pictures.emplace_back(
+        "YCCK with Adobe inversion, turned half",
+        testing::with_orientation(testing::cmyk_jpeg(
+                                      29, 40,
+                                      [](int x, int y) {
+                                          return std::array<std::uint8_t, 4>{
+                                              static_cast<std::uint8_t>(x * 8),
+                                              static_cast<std::uint8_t>(y * 6), 40,
+                                              static_cast<std::uint8_t>((x + y) * 3)};
+                                      },
+                                      true, true),
+                                  3));
 
     for (const int depth : {32, 24, 16, 8}) {
         display::ScopedDisplay screen(depth);
@@ -105,8 +105,8 @@ TEST(Bands, BmpEncodedInBandsIsTheJpegOfTheBitmapReadWhole) {
     // Height -41: the same rows read top row first.
     const std::int32_t negative = -top_down.height();
     std::memcpy(top_down_file.data() + 22, &negative, 4);
-    sources.push_back(dir.write("topdown_cut.bmp",
-                                Bytes(top_down_file.begin(), top_down_file.end() - 1000)));
+    sources.push_back(
+        dir.write("topdown_cut.bmp", Bytes(top_down_file.begin(), top_down_file.end() - 1000)));
 
     int banded = 0;
     for (const std::string& source : sources) {
