@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -20,16 +20,18 @@
 #include "app/application_qt.h"
 #include "app/frm_principal.h"
 #include "engine/batch_run.h"
+#include "engine/window_run_qt.h"
 #include "filelist/frm_definir.h"
 #include "filelist/list_file.h"
+#include "filelist/source_list_view_qt.h"
 #include "imaging/bitmap.h"
 #include "imaging/bmp.h"
-#include "platform/action_table_qt.h"
-#include "platform/dialogs_qt.h"
 #include "platform/display.h"
-#include "platform/wait_qt.h"
 #include "tools/desktop_capture_qt.h"
 #include "tools/frm_screen.h"
+#include "ui/action_table_qt.h"
+#include "ui/dialogs_qt.h"
+#include "ui/wait_qt.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ void BM_EnterModeWithStoredList(benchmark::State& state) {
     quillora::Tform_principal window;
     window.create_windows();
     auto* tab = window.findChild<QTabBar*>("Tab");
-    window.append(many_paths(static_cast<int>(state.range(0))));
+    window.source_list().append(many_paths(static_cast<int>(state.range(0))));
     tab->setCurrentIndex(1);  // stores the list in mode 0
     for (auto _ : state) {
         tab->setCurrentIndex(0);  // enters mode 0: the list comes back
@@ -219,8 +221,8 @@ void BM_WindowBatchRun(benchmark::State& state) {
     quillora::Tform_principal window;
     window.create_windows();
     window.show();
-    window.batch_options().workers = static_cast<unsigned>(state.range(0));
-    window.append(pictures);
+    window.batch_run().options().workers = static_cast<unsigned>(state.range(0));
+    window.source_list().append(pictures);
     window.findChild<QLineEdit*>("diretorio_salvar")
         ->setText(QString::fromStdString(batch_output()));
     for (auto _ : state)

@@ -19,9 +19,10 @@
 #include "app/translations_qt.h"
 #include "engine/frm_progresso.h"
 #include "engine/step_list_qt.h"
-#include "platform/action_table_qt.h"
-#include "platform/dialogs_qt.h"
+#include "filelist/source_list_view_qt.h"
 #include "platform/display_qt.h"
+#include "ui/action_table_qt.h"
+#include "ui/dialogs_qt.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ int main(int argc, char** argv) {
     quillora::Tform_principal window;
     window.create_windows();
     std::vector<std::string> pictures(argv + 2, argv + argc);
-    window.append(pictures);
-    window.refresh_count();
-    window.select_first_and_show();
+    window.source_list().append(pictures);
+    window.list_view().refresh_count();
+    window.list_view().select_first_and_show();
     window.show();
 
     auto* b02 = window.findChild<QAbstractButton*>(QStringLiteral("b02"));

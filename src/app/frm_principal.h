@@ -1,22 +1,20 @@
 // The main window: the tab strip of the four modes, the source list with its
 // information panel, the folder fields, the left column of buttons and the
-// status bar; the action table and the mode switch.
+// status bar. It builds the widgets, binds the actions and connects the parts
+// that do the work: the mode switch, the source list, the batch run, the
+// directory search and the list-file load.
 #pragma once
 
 #include <QMainWindow>
-#include <array>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/batch_run.h"
 #include "engine/modes.h"
 #include "settings/settings_store.h"
 
-class QAction;
-class QMenu;
 class QLineEdit;
+class QMenu;
 
 namespace Ui {
 class Tform_principal;
@@ -25,10 +23,13 @@ class Tform_principal;
 namespace quillora {
 
 class ActionTable;
+class FolderSearch;
 class InfoPanel;
-class ListDelegate;
+class ListLoad;
+class ModeSwitch;
 class ProgressoBar;
-class RunReport;
+class SourceListModel;
+class SourceListView;
 class Tform_carregar;
 class Tform_buscar;
 class Tform_definir;
@@ -36,6 +37,8 @@ class Tform_screen;
 class Tform_sobre;
 class Tform_progresso;
 class TFormErro;
+class ToolWindows;
+class WindowRun;
 struct DroppedItem;
 
 class Tform_principal : public QMainWindow {
@@ -48,40 +51,25 @@ class Tform_principal : public QMainWindow {
     // creating the main window).
     void create_windows();
 
-    // The current mode: the selected tab.
+    // The current mode: the selected tab; and its descriptor.
     Mode current_mode() const;
-    // The descriptor of the current mode.
-    const std::string& descriptor() const { return descriptor_; }
-    // The stored list of each mode.
-    const std::vector<std::string>& stored_list(Mode mode) const;
+    const std::string& descriptor() const;
 
     ActionTable& actions() const { return *actions_; }
-    InfoPanel& info_panel() const { return *info_; }
-    ProgressoBar* progress_bar() const;
-    Tform_carregar* carregar() const { return carregar_; }
-    Tform_definir* definir() const { return definir_; }
+    InfoPanel& info_panel() const;
+    // The source list: the view's side, and the lists themselves.
+    SourceListView& list_view() const { return *list_; }
+    SourceListModel& source_list() const;
+    ProgressoBar* progress_bar() const { return progress_; }
+    // The reusable windows (made by create_windows).
+    Tform_carregar* carregar() const;
+    Tform_definir* definir() const;
     Tform_sobre* sobre() const { return sobre_; }
-    Tform_screen* screen() const { return screen_; }
-    Tform_buscar* buscar() const { return buscar_.get(); }
-    Tform_progresso* progresso() const { return progresso_.get(); }
-    bool cancel_flag() const { return cancel_; }
-    // How a batch run converts: the number of workers (0: one per processor)
-    // and the hooks tests use.
-    BatchOptions& batch_options() { return batch_options_; }
-
-    // Services of the source list.
-    std::vector<std::string> shown_list() const;
-    void append(const std::vector<std::string>& paths);
-    // Makes item 0 the selection and describes it.
-    void select_first_and_show();
-    // "%d Arquivo(s) Adicionado(s)" with the shown list's count.
-    void refresh_count();
-    // Describes the selected item in the information panel.
-    void lista_arquivosClick();
-
-    // The mode switch.
-    void TabChanging(int leaving);
-    void TabChange(bool at_creation = false);
+    Tform_screen* screen() const;
+    Tform_buscar* buscar() const;
+    Tform_progresso* progresso() const;
+    // The window side of the batch run (made by create_windows).
+    WindowRun& batch_run() const { return *run_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,71 +79,37 @@ class Tform_principal : public QMainWindow {
 
   private:
     void FormCreate();
-    // Grid lines, the two folder fields and the selection colours from the settings.
-    void apply_settings();
     void apply_folders();
-    void apply_selection_colours();
-    void place_window();
-    void build_status_bar();
     void build_buttons();
     void build_actions();
+    void show_info(bool shown);
     void browse_folder(QLineEdit* field);
-    void select_by_program(int row);
 
     void acao_converterExecute();
-    // The end-of-run box, when the run has something to tell.
-    void show_report(const RunReport& report);
-    void acao_definirExecute();
-    void acao_visualizarExecute();
-    // Searches the search folder for the current mode's masks.
-    void directory_search(bool subdirectories);
-    // Searches a folder for the current mode's masks, appending what it finds.
-    void search_folder(const std::string& root, bool subdirectories);
     // Files and folders dropped on the list.
     void lista_arquivosDragDrop(const std::vector<DroppedItem>& dropped);
-    void acao_list_saveExecute();
     void acao_list_openExecute();
     void acao_list_deleteExecute();
     void acao_list_limpaExecute();
-    void acao_novaconversaoExecute();
-    void Sair1Click();
     void Ajuda1Click();
-    void b03Click();
-    // The desktop capture.
-    void acao_screencaptureExecute();
     // The options dialog.
     void b05Click();
     void Sobre1Click();
 
     std::unique_ptr<Ui::Tform_principal> ui_;
     std::unique_ptr<ActionTable> actions_;
-    std::unique_ptr<InfoPanel> info_;
-    ListDelegate* delegate_ = nullptr;
+    SourceListView* list_ = nullptr;
+    ModeSwitch* modes_ = nullptr;
     ProgressoBar* progress_ = nullptr;
     QMenu* pop_ = nullptr;
-    Tform_carregar* carregar_ = nullptr;
-    Tform_definir* definir_ = nullptr;
+    std::unique_ptr<ListLoad> load_;
+    std::unique_ptr<FolderSearch> search_;
+    WindowRun* run_ = nullptr;
+    std::unique_ptr<ToolWindows> tools_;
     Tform_sobre* sobre_ = nullptr;
-    Tform_screen* screen_ = nullptr;
     TFormErro* erro_ = nullptr;
-    // Not a child of the main window: it must stay enabled while the main
-    // window is disabled during a run.
-    std::unique_ptr<Tform_progresso> progresso_;
-    std::unique_ptr<Tform_buscar> buscar_;
-    // Read by the batch run's workers between files.
-    std::atomic<bool> cancel_{false};
-    // A run is going on; the window was asked to close during it.
-    bool running_ = false;
-    std::atomic<bool> close_asked_{false};
-    BatchOptions batch_options_;
 
     settings::SettingsStore REG_;
-    std::string descriptor_;
-    // The first file chosen in the picture-open dialog the last time.
-    QString last_picture_;
-    std::array<std::vector<std::string>, kModeCount> stored_;
-    int shown_tab_ = 0;
-    bool selecting_by_program_ = false;
 };
 
 }  // namespace quillora

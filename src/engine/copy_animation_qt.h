@@ -2,7 +2,7 @@
 // 35 frames (0 to 34) that loop.
 #pragma once
 
-#include "platform/frame_animation_qt.h"
+#include "ui/frame_animation_qt.h"
 
 namespace quillora {
 

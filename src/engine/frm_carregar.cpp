@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/copy_animation_qt.h"
-#include "platform/centre_qt.h"
+#include "ui/centre_qt.h"
 #include "ui_frm_carregar.h"
 
 namespace quillora {

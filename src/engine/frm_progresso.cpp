@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 
 #include "engine/step_list_qt.h"
-#include "platform/centre_qt.h"
+#include "ui/centre_qt.h"
 #include "ui_frm_progresso.h"
 
 namespace quillora {

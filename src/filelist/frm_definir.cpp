@@ -1,6 +1,6 @@
 #include "filelist/frm_definir.h"
 
-#include "platform/default_button_qt.h"
+#include "ui/default_button_qt.h"
 #include "ui_frm_definir.h"
 
 namespace quillora {

@@ -1,32 +1,16 @@
 #include "filelist/list_delegate_qt.h"
 
 #include <QAbstractItemModel>
-#include <QByteArray>
 #include <QFontMetrics>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
-#include <QSignalBlocker>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
 namespace quillora {
 
-namespace {
-
-std::string path_of(const QListWidgetItem* item) {
-    const QVariant bytes = item->data(Qt::UserRole);
-    if (bytes.typeId() == QMetaType::QByteArray) {
-        const QByteArray b = bytes.toByteArray();
-        return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-    }
-    return item->text().toLocal8Bit().toStdString();
-}
-
-}  // namespace
-
-ListDelegate::ListDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {
-    stale_ = list_->count() > 0;
+ListDelegate::ListDelegate(QListView* list) : QStyledItemDelegate(list), list_(list) {
+    stale_ = list_->model()->rowCount() > 0;
     list_->setUniformItemSizes(true);
     list_->setTextElideMode(Qt::ElideNone);
     list_->setWordWrap(false);
@@ -34,7 +18,6 @@ ListDelegate::ListDelegate(QListWidget* list) : QStyledItemDelegate(list), list_
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setItemDelegate(this);
 
-    // The list widget's model lives as long as the list.
     QAbstractItemModel* model = list_->model();
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { measure(first, last); });
@@ -107,8 +90,8 @@ int ListDelegate::text_width(const QString& text) const {
 }
 
 int ListDelegate::row_width(int row) const {
-    const QListWidgetItem* item = list_->item(row);
-    return item ? text_width(item->text()) : 0;
+    const QModelIndex index = list_->model()->index(row, 0);
+    return index.isValid() ? text_width(index.data(Qt::DisplayRole).toString()) : 0;
 }
 
 void ListDelegate::measure(int first, int last) {
@@ -122,7 +105,7 @@ void ListDelegate::measure(int first, int last) {
 void ListDelegate::measure_all() const {
     widest_ = 0;
     stale_ = false;
-    const int count = list_->count();
+    const int count = list_->model()->rowCount();
     for (int row = 0; row < count; ++row)
         widest_ = std::max(widest_, row_width(row));
 }
@@ -161,45 +144,6 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (grid_lines_)
         painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), kGridColour);
     painter->restore();
-}
-
-QString display_path(const std::string& path) {
-    return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
-}
-
-void append_paths(QListWidget* list, const std::vector<std::string>& paths) {
-    if (paths.empty())
-        return;
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(paths.size()));
-    for (const std::string& path : paths)
-        texts.append(display_path(path));
-    const int first = list->count();
-    // One insertion for all rows; the views lay the list out once.
-    list->addItems(texts);
-    // The bytes go in quietly: no view shows them, and one change signal per
-    // row would cost more than the insertion itself.
-    const QSignalBlocker quiet(list->model());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const std::string& path = paths[i];
-        list->item(first + static_cast<int>(i))
-            ->setData(Qt::UserRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-    }
-}
-
-std::vector<std::string> list_paths(const QListWidget* list) {
-    std::vector<std::string> paths;
-    const int count = list->count();
-    paths.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row)
-        paths.push_back(path_of(list->item(row)));
-    return paths;
-}
-
-std::string path_at(const QListWidget* list, int row) {
-    if (row < 0 || row >= list->count())
-        return {};
-    return path_of(list->item(row));
 }
 
 }  // namespace quillora

@@ -1,5 +1,4 @@
-// The source list `lista_arquivos`: how its items are drawn, and the path
-// bytes each item keeps.
+// The source list `lista_arquivos`: how its items are drawn.
 #pragma once
 
 #include <QColor>
@@ -7,10 +6,9 @@
 #include <QFontMetrics>
 #include <QStyledItemDelegate>
 #include <optional>
-#include <string>
 #include <vector>
 
-class QListWidget;
+class QListView;
 
 namespace quillora {
 
@@ -36,8 +34,9 @@ class ListDelegate : public QStyledItemDelegate {
     static inline const QColor kGridColour{192, 192, 192};
 
     // Becomes the list's item delegate (and a child of the list) and sets it
-    // up: items of one size, horizontal scrolling by pixels.
-    explicit ListDelegate(QListWidget* list);
+    // up: items of one size, horizontal scrolling by pixels. The list's model
+    // is set before and stays for the list's life.
+    explicit ListDelegate(QListView* list);
 
     // Initially red and yellow.
     void set_selection_colours(QColor background, QColor text);
@@ -69,7 +68,7 @@ class ListDelegate : public QStyledItemDelegate {
     static constexpr char16_t kFirstTabled = 0x20;
     static constexpr char16_t kEndTabled = 0x300;
 
-    QListWidget* list_;
+    QListView* list_;
     QColor background_{Qt::red};
     QColor text_{Qt::yellow};
     bool grid_lines_ = false;
@@ -81,22 +80,5 @@ class ListDelegate : public QStyledItemDelegate {
     mutable std::optional<QFontMetrics> metrics_;
     mutable std::vector<qreal> advances_;  // from kFirstTabled to kEndTabled
 };
-
-// The text a path is shown as: its bytes decoded as the local 8-bit encoding
-// (UTF-8 here); the bytes themselves are never re-encoded.
-QString display_path(const std::string& path);
-
-// Appends paths at the end of the list in the order given, in one insertion:
-// each item shows the decoded text and keeps the exact bytes as a QByteArray
-// in Qt::UserRole.
-void append_paths(QListWidget* list, const std::vector<std::string>& paths);
-
-// The path bytes of every item, in order. An item without bytes in
-// Qt::UserRole gives its text in the local 8-bit encoding.
-std::vector<std::string> list_paths(const QListWidget* list);
-
-// The path bytes of the item at `row`; empty for a row outside the list
-// (such as -1, no selection).
-std::string path_at(const QListWidget* list, int row);
 
 }  // namespace quillora

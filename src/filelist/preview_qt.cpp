@@ -6,7 +6,7 @@
 #include "engine/paths.h"
 #include "filelist/picture_image_qt.h"
 #include "imaging/picture_loader.h"
-#include "platform/centre_qt.h"
+#include "ui/centre_qt.h"
 
 namespace quillora {
 

@@ -2,7 +2,7 @@
 // sweeping over a folder of pictures, in 32 frames (0 to 31) that loop.
 #pragma once
 
-#include "platform/frame_animation_qt.h"
+#include "ui/frame_animation_qt.h"
 
 namespace quillora {
 

@@ -9,8 +9,8 @@
 #include <QWidgetAction>
 #include <array>
 
-#include "platform/dialogs_qt.h"
 #include "settings/colour_qt.h"
+#include "ui/dialogs_qt.h"
 
 namespace quillora {
 namespace {

@@ -108,8 +108,8 @@ Colour text_to_colour(std::string_view text) {
     return *colour;
 }
 
-Colour read_colour(const SettingsStore& store, std::string_view name, Colour current) {
-    const std::string text = store.read_text(name);
+Colour read_colour(const SettingsStore& store, const Setting& setting, Colour current) {
+    const std::string text = store.read(setting);
     return text.empty() ? current : text_to_colour(text);
 }
 

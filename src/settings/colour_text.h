@@ -43,10 +43,11 @@ std::optional<Colour> parse_colour(std::string_view text) noexcept;
 Colour text_to_colour(std::string_view text);
 
 class SettingsStore;
+struct Setting;
 
 // A colour setting: the value's text read from the store; an empty text (or
 // an absent value) keeps `current`, any other text is converted by
 // text_to_colour (and fails as it does).
-Colour read_colour(const SettingsStore& store, std::string_view name, Colour current);
+Colour read_colour(const SettingsStore& store, const Setting& setting, Colour current);
 
 }  // namespace quillora::settings

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "platform/default_button_qt.h"
-#include "platform/dialogs_qt.h"
+#include "platform/error.h"
+#include "platform/maker.h"
 #include "settings/colour_text.h"
 #include "settings/settings_store.h"
+#include "ui/default_button_qt.h"
+#include "ui/dialogs_qt.h"
 #include "ui_frm_config.h"
 
 namespace quillora {
@@ -99,24 +101,50 @@ Tform_config::Tform_config(QWidget* parent)
 
 Tform_config::~Tform_config() = default;
 
+bool Tform_config::edit(QWidget* owner, settings::SettingsStore& REG, bool& grid_lines) {
+    REG.open_settings_key();
+    Tform_config dialog(owner);
+    const QPalette palette = owner->palette();
+    dialog.set_automatic_colours(palette.color(QPalette::Highlight),
+                                 palette.color(QPalette::HighlightedText));
+    dialog.move(owner->frameGeometry().center() - dialog.rect().center());
+    dialog.read_settings(REG);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    try {
+        dialog.write_settings(REG);
+    } catch (const Error& failure) {
+        // The owner keeps what it shows, and the program (with the user's
+        // lists) goes on.
+        dialogs().warn(owner, QString::fromUtf8(kProgramTitle),
+                       QString::fromUtf8("As opções não puderam ser gravadas.\n") +
+                           QString::fromLocal8Bit(failure.what()));
+        return false;
+    }
+    grid_lines = dialog.grid_lines();
+    return true;
+}
+
 void Tform_config::read_settings(const settings::SettingsStore& REG) {
-    ui_->dir_buscar->setText(local_text(REG.read_text("DirBuscar")));
-    ui_->dir_salvar->setText(local_text(REG.read_text("DirSalvar")));
-    ui_->minimizar->setChecked(REG.read_integer("Minimizar", 0) == 1);
-    ui_->cor1->set_colour(settings::read_colour(REG, "ListCor1", ui_->cor1->colour()));
-    ui_->cor2->set_colour(settings::read_colour(REG, "ListCor2", ui_->cor2->colour()));
-    ui_->linhash->setChecked(REG.read_integer("LinhasHorizontais", 0) == 1);
-    ui_->manter_subpastas->setChecked(REG.read_integer("ManterSubpastas", 0) == 1);
+    using namespace settings;
+    ui_->dir_buscar->setText(local_text(REG.read(kDirBuscar)));
+    ui_->dir_salvar->setText(local_text(REG.read(kDirSalvar)));
+    ui_->minimizar->setChecked(REG.read_flag(kMinimizar));
+    ui_->cor1->set_colour(read_colour(REG, kListCor1, ui_->cor1->colour()));
+    ui_->cor2->set_colour(read_colour(REG, kListCor2, ui_->cor2->colour()));
+    ui_->linhash->setChecked(REG.read_flag(kLinhasHorizontais));
+    ui_->manter_subpastas->setChecked(REG.read_flag(kManterSubpastas));
 }
 
 void Tform_config::write_settings(settings::SettingsStore& REG) const {
-    REG.write_text("DirBuscar", local_bytes(ui_->dir_buscar->text()));
-    REG.write_text("DirSalvar", local_bytes(ui_->dir_salvar->text()));
-    REG.write_integer("Minimizar", ui_->minimizar->isChecked() ? 1 : 0);
-    REG.write_text("ListCor1", settings::colour_to_text(ui_->cor1->colour()));
-    REG.write_text("ListCor2", settings::colour_to_text(ui_->cor2->colour()));
-    REG.write_integer("LinhasHorizontais", ui_->linhash->isChecked() ? 1 : 0);
-    REG.write_integer("ManterSubpastas", ui_->manter_subpastas->isChecked() ? 1 : 0);
+    using namespace settings;
+    REG.write(kDirBuscar, local_bytes(ui_->dir_buscar->text()));
+    REG.write(kDirSalvar, local_bytes(ui_->dir_salvar->text()));
+    REG.write_flag(kMinimizar, ui_->minimizar->isChecked());
+    REG.write(kListCor1, colour_to_text(ui_->cor1->colour()));
+    REG.write(kListCor2, colour_to_text(ui_->cor2->colour()));
+    REG.write_flag(kLinhasHorizontais, ui_->linhash->isChecked());
+    REG.write_flag(kManterSubpastas, ui_->manter_subpastas->isChecked());
 }
 
 bool Tform_config::grid_lines() const {

@@ -26,6 +26,12 @@ class Tform_config : public QDialog {
     // DirSalvar, Minimizar, ListCor1, ListCor2, LinhasHorizontais,
     // ManterSubpastas. A colour text that is not a colour fails as
     // text_to_colour does.
+    // Opens a fresh dialog centred on `owner` over the settings; OK writes
+    // them. Returns whether they were written (with the grid-lines choice in
+    // `grid_lines`); a write that fails is said in a box and returns false:
+    // the values written before the failing one stay stored.
+    static bool edit(QWidget* owner, settings::SettingsStore& REG, bool& grid_lines);
+
     void read_settings(const settings::SettingsStore& REG);
     // Writes all seven values from the controls, in the same order, changed
     // or not.

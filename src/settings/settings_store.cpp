@@ -82,4 +82,12 @@ void SettingsStore::write_value(Value value) {
     }
 }
 
+std::string SettingsStore::read(const Setting& setting) const {
+    return read_text(setting.name, setting.default_text);
+}
+
+bool SettingsStore::read_flag(const Setting& setting) const {
+    return read_integer(setting.name, setting.default_on ? 1 : 0) == 1;
+}
+
 }  // namespace quillora::settings

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "settings/reg_file.h"
+#include "settings/setting_table.h"
 #include "settings/values.h"
 
 namespace quillora::settings {
@@ -55,6 +56,14 @@ class SettingsStore {
     bool value_exists(std::string_view name) const;
     std::int32_t read_integer(std::string_view name, std::int32_t fallback = 0) const;
     std::string read_text(std::string_view name, std::string_view fallback = {}) const;
+
+    // A value of the table, with the table's default: the text of a Text
+    // (or Colour) value, whether a Flag is on.
+    std::string read(const Setting& setting) const;
+    bool read_flag(const Setting& setting) const;
+    // Stores a Text (or Colour) value as REG_SZ, a Flag as REG_DWORD 1 or 0.
+    void write(const Setting& setting, std::string_view text) { write_text(setting.name, text); }
+    void write_flag(const Setting& setting, bool on) { write_integer(setting.name, on ? 1 : 0); }
 
     // Creates the key (the file's folders) when missing, then stores a
     // REG_DWORD / REG_SZ. Other values in the file are kept.

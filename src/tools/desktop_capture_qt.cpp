@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dialogs_qt.h"
 #include "platform/display.h"
 #include "platform/screen_grab_qt.h"
-#include "platform/wait_qt.h"
 #include "tools/frm_screen.h"
+#include "ui/dialogs_qt.h"
+#include "ui/wait_qt.h"
 
 namespace quillora {
 namespace {
@@ -121,7 +121,7 @@ void capture_desktop(const settings::SettingsStore& REG, Tform_screen& viewer) {
             ~Restore() { restore_program(saved); }
             SavedStates saved;
         } restore;
-        if (REG.read_integer("Minimizar", 0) == 1) {
+        if (REG.read_flag(settings::kMinimizar)) {
             restore.saved = minimise_program();
             responsive_wait(pacing_second());
         }

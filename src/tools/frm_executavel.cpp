@@ -7,11 +7,11 @@
 
 #include "imaging/exe_icons.h"
 #include "imaging/icon_writer.h"
-#include "platform/action_table_qt.h"
-#include "platform/default_button_qt.h"
-#include "platform/dialogs_qt.h"
 #include "platform/error.h"
 #include "platform/maker.h"
+#include "ui/action_table_qt.h"
+#include "ui/default_button_qt.h"
+#include "ui/dialogs_qt.h"
 #include "ui_frm_executavel.h"
 
 namespace quillora {

@@ -9,9 +9,9 @@
 
 #include "filelist/picture_image_qt.h"
 #include "imaging/bmp.h"
-#include "platform/dialogs_qt.h"
 #include "platform/error.h"
 #include "platform/maker.h"
+#include "ui/dialogs_qt.h"
 #include "ui_frm_screen.h"
 
 namespace quillora {

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -15,13 +15,14 @@
 #include "filelist/frm_buscar.h"
 #include "filelist/frm_definir.h"
 #include "filelist/preview_qt.h"
+#include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
-#include "platform/action_table_qt.h"
 #include "support/fixtures.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/when_shown.h"
+#include "ui/action_table_qt.h"
 
 namespace quillora {
 namespace {
@@ -35,7 +36,7 @@ class AddingFiles : public ::testing::Test {
         window = std::make_unique<Tform_principal>();
         window->create_windows();
         window->show();
-        list = window->findChild<QListWidget*>("lista_arquivos");
+        list = window->findChild<QListView*>("lista_arquivos");
         search_dir = window->findChild<QLineEdit*>("diretorio_buscar");
         search_dir->setText(QString::fromStdString(dir.path().string()));
     }
@@ -61,7 +62,7 @@ class AddingFiles : public ::testing::Test {
     TempDir dir;
     testing::ScriptedDialogs dialogs;
     std::unique_ptr<Tform_principal> window;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     QLineEdit* search_dir = nullptr;
 };
 
@@ -75,7 +76,7 @@ TEST_F(AddingFiles, ChosenFilesFollowTheListAndTheFirstItemIsShown) {
     std::vector<std::string> five;
     for (int i = 0; i < 5; ++i)
         five.push_back(picture("old" + std::to_string(i) + ".bmp"));
-    window->append(five);
+    window->source_list().append(five);
     QString seen_filter, seen_directory, seen_last;
     dialogs.pictures = [&](const QString& filter, const QString& directory, const QString& last) {
         seen_filter = filter;
@@ -86,14 +87,14 @@ TEST_F(AddingFiles, ChosenFilesFollowTheListAndTheFirstItemIsShown) {
              QString::fromStdString(dir.file("typed-but-missing.bmp"))});
     };
     add(false);
-    EXPECT_EQ(list->count(), 8);
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 8);
+    EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_EQ(window->findChild<QLabel*>("n_arquivo")->text(), "old0.bmp");
     EXPECT_EQ(window->findChild<QLabel*>("total_arquivos")->text(), "8 Arquivo(s) Adicionado(s)");
     EXPECT_EQ(seen_filter, "Imagem Bitmap (*.bmp)|*.bmp");
     EXPECT_EQ(seen_directory, search_dir->text());
     EXPECT_EQ(seen_last, "");
-    EXPECT_EQ(window->shown_list().back(), dir.file("typed-but-missing.bmp"));
+    EXPECT_EQ(window->source_list().lists().shown().back(), dir.file("typed-but-missing.bmp"));
 
     // The second time the dialog starts from the first file chosen before,
     // and the selection dialog shows the last choice.
@@ -104,14 +105,14 @@ TEST_F(AddingFiles, ChosenFilesFollowTheListAndTheFirstItemIsShown) {
     });
     window->findChild<QAbstractButton*>("bt_buscar")->click();
     EXPECT_TRUE(manual_still_chosen);
-    EXPECT_EQ(list->count(), 8);  // cancelled: nothing changes
+    EXPECT_EQ(list->model()->rowCount(), 8);  // cancelled: nothing changes
     dialogs.pictures = [&](const QString&, const QString&, const QString& last) {
         seen_last = last;
         return std::nullopt;
     };
     add(false);
     EXPECT_EQ(seen_last, QString::fromStdString(dir.file("n1.bmp")));
-    EXPECT_EQ(list->count(), 8);
+    EXPECT_EQ(list->model()->rowCount(), 8);
 }
 
 TEST_F(AddingFiles, SelectionDialog) {
@@ -131,8 +132,8 @@ TEST_F(AddingFiles, SelectionDialog) {
 
 TEST_F(AddingFiles, PreviewAtTheRealSize) {
     EXPECT_FALSE(enabled("bt_aumentar"));
-    window->append({picture("foto.bmp", 300, 200)});
-    window->select_first_and_show();
+    window->source_list().append({picture("foto.bmp", 300, 200)});
+    window->list_view().select_first_and_show();
     EXPECT_TRUE(enabled("bt_aumentar"));
     QSize shown_size;
     QString caption;
@@ -144,7 +145,7 @@ TEST_F(AddingFiles, PreviewAtTheRealSize) {
     window->findChild<QAbstractButton*>("bt_aumentar")->click();
     EXPECT_EQ(shown_size, QSize(300, 200));
     EXPECT_EQ(caption, "foto.bmp");
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->currentIndex().row(), 0);
 
     // A picture that went away since it was shown: a warning, no window.
     std::filesystem::remove(dir.file("foto.bmp"));
@@ -163,14 +164,14 @@ TEST_F(AddingFiles, DirectorySearchTakesTheModesFilesInTreeOrder) {
     }
     auto names = [this] {
         std::vector<std::string> shown;
-        for (const std::string& path : window->shown_list())
+        for (const std::string& path : window->source_list().lists().shown())
             shown.push_back(path.substr(dir.path().string().size() + 1));
         return shown;
     };
     add(true, false);
     EXPECT_EQ(names(), (std::vector<std::string>{"photo.jpeg", "PHOTO.JPG", "photo.jpg"}));
     EXPECT_EQ(window->findChild<QLabel*>("total_arquivos")->text(), "3 Arquivo(s) Adicionado(s)");
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->findChild<QTabBar*>("Tab")->isEnabled());
 
@@ -183,7 +184,7 @@ TEST_F(AddingFiles, DirectorySearchTakesTheModesFilesInTreeOrder) {
 TEST_F(AddingFiles, SearchOfAMissingFolderAddsNothing) {
     search_dir->setText(QString::fromStdString(dir.file("nowhere")));
     add(true, true);
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_EQ(window->findChild<QLabel*>("total_arquivos")->text(), "0 Arquivo(s) Adicionado(s)");
     EXPECT_TRUE(window->isEnabled());
 }
@@ -208,10 +209,10 @@ TEST_F(AddingFiles, CancelledSearchKeepsWhatItFound) {
                      });
     add(true, true);
     EXPECT_EQ(searching_when_added, 1);
-    EXPECT_GT(list->count(), 0);
-    EXPECT_LT(list->count(), 3000);
+    EXPECT_GT(list->model()->rowCount(), 0);
+    EXPECT_LT(list->model()->rowCount(), 3000);
     EXPECT_EQ(window->findChild<QLabel*>("total_arquivos")->text(),
-              QString("%1 Arquivo(s) Adicionado(s)").arg(list->count()));
+              QString("%1 Arquivo(s) Adicionado(s)").arg(list->model()->rowCount()));
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->buscar()->isHidden());
 }

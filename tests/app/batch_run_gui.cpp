@@ -2,25 +2,27 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <filesystem>
 #include <map>
 #include <thread>
 
 #include "app/frm_principal.h"
-#include "app/progress_bar_qt.h"
 #include "engine/frm_progresso.h"
 #include "engine/step_list_qt.h"
+#include "engine/window_run_qt.h"
+#include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
-#include "platform/action_table_qt.h"
 #include "platform/files.h"
-#include "platform/wait_qt.h"
 #include "support/fixtures.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/stored_settings.h"
 #include "support/temp_dir.h"
+#include "ui/action_table_qt.h"
+#include "ui/progress_bar_qt.h"
+#include "ui/wait_qt.h"
 
 namespace quillora {
 namespace {
@@ -84,8 +86,8 @@ TEST_F(BatchRun, PositionsAndCaptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.files);
         window->findChild<QAbstractButton*>("d_01")->setEnabled(true);
-        window->findChild<QListWidget*>("lista_arquivos")->clear();
-        window->append(pictures(c.files));
+        window->list_view().clear();
+        window->source_list().append(pictures(c.files));
         positions.clear();
         captions.clear();
         start();
@@ -102,7 +104,7 @@ TEST_F(BatchRun, PositionsAndCaptions) {
 }
 
 TEST_F(BatchRun, WindowDuringTheRun) {
-    window->append(pictures(1));
+    window->source_list().append(pictures(1));
     bool main_disabled = false, progress_shown = false;
     std::vector<bool> ticked_at_file;
     QObject::connect(window->progress_bar(), &ProgressoBar::caption_changed, [&] {
@@ -121,7 +123,7 @@ TEST_F(BatchRun, WindowDuringTheRun) {
 }
 
 TEST_F(BatchRun, CancelDuringTheOpeningStepsConvertsNothing) {
-    window->append(pictures(3));
+    window->source_list().append(pictures(3));
     // Cancel as the first opening step is ticked, before any file.
     QObject::connect(window->progresso()->steps(), &StepList::line_ticked, [this](int k) {
         if (k == 0)
@@ -131,15 +133,15 @@ TEST_F(BatchRun, CancelDuringTheOpeningStepsConvertsNothing) {
     EXPECT_EQ(outputs(), 0);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->progresso()->isHidden());
-    EXPECT_FALSE(window->cancel_flag());
+    EXPECT_FALSE(window->batch_run().cancel_flag());
 }
 
 TEST_F(BatchRun, CancelDuringTheThirdOfFiveFiles) {
-    window->append(pictures(5));
+    window->source_list().append(pictures(5));
     bool ticked_closing = false;
     // Cancel is clicked, on the window's thread, as the third file starts.
-    window->batch_options().workers = 1;
-    window->batch_options().starting = [this](std::size_t i) {
+    window->batch_run().options().workers = 1;
+    window->batch_run().options().starting = [this](std::size_t i) {
         if (i == 2)
             QMetaObject::invokeMethod(
                 window.get(), [this] { cancel(); }, Qt::BlockingQueuedConnection);
@@ -152,18 +154,18 @@ TEST_F(BatchRun, CancelDuringTheThirdOfFiveFiles) {
     EXPECT_FALSE(files::exists(dir.file("out/p3.jpg")));
     EXPECT_FALSE(ticked_closing);
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_FALSE(window->cancel_flag());
+    EXPECT_FALSE(window->batch_run().cancel_flag());
     EXPECT_TRUE(dialogs.warnings.isEmpty());
 }
 
 // The window's thread runs no conversion: while a file converts, the window
 // repaints and answers.
 TEST_F(BatchRun, FilesConvertOffTheWindowsThread) {
-    window->append(pictures(2));
+    window->source_list().append(pictures(2));
     const std::thread::id window_thread = std::this_thread::get_id();
     std::vector<bool> on_window_thread;
     bool answered = false;
-    window->batch_options().starting = [&](std::size_t) {
+    window->batch_run().options().starting = [&](std::size_t) {
         on_window_thread.push_back(std::this_thread::get_id() == window_thread);
         // The window's thread is free to run this while the worker waits.
         QMetaObject::invokeMethod(
@@ -191,9 +193,9 @@ TEST_F(BatchRun, SameNamesAreNumberedAndListed) {
         SCOPED_TRACE(workers);
         std::filesystem::remove_all(dir.file("out"));
         std::filesystem::create_directory(dir.file("out"));
-        window->findChild<QListWidget*>("lista_arquivos")->clear();
-        window->append(sources);
-        window->batch_options().workers = workers;
+        window->list_view().clear();
+        window->source_list().append(sources);
+        window->batch_run().options().workers = workers;
         dialogs.informations.clear();
         start();
         const auto outputs = testing::files_in(dir.file("out"));
@@ -223,7 +225,7 @@ TEST_F(BatchRun, TheFolderTreeIsKeptWhenTheSettingIsOn) {
                                               dir.file("fotos/natal/IMG.bmp")};
     for (const std::string& source : sources)
         write_bmp(testing::pattern_bitmap(8, 8), source);
-    window->append(sources);
+    window->source_list().append(sources);
     stored.store().write_integer("ManterSubpastas", 1);
     start();
     EXPECT_TRUE(files::exists(dir.file("out/ferias/IMG.jpg")));
@@ -244,7 +246,7 @@ TEST_F(BatchRun, TheFolderTreeIsKeptWhenTheSettingIsOn) {
 TEST_F(BatchRun, FailedFilesAreListedAndTheRunGoesOn) {
     std::vector<std::string> sources = pictures(5);
     dir.write("p2.bmp", "this file holds no picture at all");
-    window->append(sources);
+    window->source_list().append(sources);
     std::vector<int> ticked;
     QObject::connect(window->progresso()->steps(), &StepList::line_ticked,
                      [&](int k) { ticked.push_back(k); });
@@ -255,7 +257,7 @@ TEST_F(BatchRun, FailedFilesAreListedAndTheRunGoesOn) {
     EXPECT_EQ(dialogs.warnings,
               QStringList{QString::fromStdString("1 arquivo(s) não foram convertidos:\n" +
                                                  sources[2] + ": Bitmap image is not valid")});
-    EXPECT_EQ(window->shown_list(), sources);
+    EXPECT_EQ(window->source_list().lists().shown(), sources);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->progresso()->isHidden());
 }
@@ -268,7 +270,7 @@ TEST_F(BatchRun, FailuresAndNumberedNamesShareOneWarning) {
         dir.write("ruim.bmp", "this file holds no picture at all")};
     write_bmp(testing::pattern_bitmap(8, 8), sources[0]);
     write_bmp(testing::pattern_bitmap(8, 8), sources[1]);
-    window->append(sources);
+    window->source_list().append(sources);
     start();
     EXPECT_TRUE(dialogs.informations.isEmpty());
     ASSERT_EQ(dialogs.warnings.size(), 1);
@@ -286,9 +288,9 @@ TEST_F(BatchRun, FailuresAndNumberedNamesShareOneWarning) {
 // converted.
 TEST_F(BatchRun, AnUnusableOutputFolderStopsTheRun) {
     const std::vector<std::string> sources = pictures(4);
-    window->append(sources);
+    window->source_list().append(sources);
     output->setText(QString::fromStdString(dir.file("missing")));
-    window->batch_options().workers = 1;
+    window->batch_run().options().workers = 1;
     bool ticked_closing = false;
     QObject::connect(window->progresso()->steps(), &StepList::line_ticked,
                      [&](int k) { ticked_closing = ticked_closing || k >= 4; });
@@ -300,17 +302,17 @@ TEST_F(BatchRun, AnUnusableOutputFolderStopsTheRun) {
                                                      "\". No such file or directory\n"
                                                      "3 arquivo(s) não iniciados");
     EXPECT_FALSE(ticked_closing);
-    EXPECT_EQ(window->shown_list(), sources);
+    EXPECT_EQ(window->source_list().lists().shown(), sources);
     EXPECT_TRUE(window->isEnabled());
 }
 
 // Closing the main window during a run acts as Cancel: the file being
 // converted is finished, no other starts, and the window closes then.
 TEST_F(BatchRun, ClosingTheWindowDuringARunCancelsAndClosesAfterIt) {
-    window->append(pictures(5));
-    window->batch_options().workers = 1;
+    window->source_list().append(pictures(5));
+    window->batch_run().options().workers = 1;
     bool open_after_the_request = false;
-    window->batch_options().starting = [&](std::size_t i) {
+    window->batch_run().options().starting = [&](std::size_t i) {
         if (i == 2) {
             QMetaObject::invokeMethod(
                 window.get(),
@@ -334,10 +336,10 @@ TEST_F(BatchRun, ClosingTheWindowDuringARunCancelsAndClosesAfterIt) {
 // window manager's close reaches it: that presses Cancel, the window stays
 // until the run ends, and the main window stays open.
 TEST_F(BatchRun, ClosingTheProgressWindowDuringARunCancels) {
-    window->append(pictures(5));
-    window->batch_options().workers = 1;
+    window->source_list().append(pictures(5));
+    window->batch_run().options().workers = 1;
     bool shown_after_the_request = false;
-    window->batch_options().starting = [&](std::size_t i) {
+    window->batch_run().options().starting = [&](std::size_t i) {
         if (i == 1) {
             QMetaObject::invokeMethod(
                 window.get(),
@@ -363,11 +365,11 @@ TEST_F(BatchRun, EnabledOnlyWithFilesAndAnOutputFolder) {
     };
     output->clear();
     EXPECT_FALSE(enabled());
-    window->append(pictures(1));
+    window->source_list().append(pictures(1));
     EXPECT_FALSE(enabled());
     output->setText("x");
     EXPECT_TRUE(enabled());
-    window->findChild<QListWidget*>("lista_arquivos")->clear();
+    window->list_view().clear();
     EXPECT_FALSE(enabled());
 }
 

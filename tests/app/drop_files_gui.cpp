@@ -5,7 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QTabBar>
 #include <QUrl>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/frm_principal.h"
+#include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
 #include "support/fixtures.h"
 #include "support/qt_print.h"
@@ -36,7 +37,7 @@ class DroppingFiles : public ::testing::Test {
         window = std::make_unique<Tform_principal>();
         window->create_windows();
         window->show();
-        list = window->findChild<QListWidget*>("lista_arquivos");
+        list = window->findChild<QListView*>("lista_arquivos");
         std::filesystem::create_directories(dir.file("tree/sub"));
     }
     std::string picture(const std::string& name) {
@@ -64,12 +65,12 @@ class DroppingFiles : public ::testing::Test {
     testing::TempDir dir;
     testing::ScriptedDialogs dialogs;
     std::unique_ptr<Tform_principal> window;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
 };
 
 TEST_F(DroppingFiles, FilesAreAppendedAndFoldersSearchedInTheOrderGiven) {
     const std::string old = picture("old.bmp");
-    window->append({old});
+    window->source_list().append({old});
     const std::string first = picture("first.bmp");
     const std::string notes = dir.write("notes.txt", "any extension is taken");
     const std::string in_tree = picture("tree/in_tree.bmp");
@@ -85,9 +86,10 @@ TEST_F(DroppingFiles, FilesAreAppendedAndFoldersSearchedInTheOrderGiven) {
                   QUrl::fromLocalFile(QString::fromStdString(dir.file("empty"))),
                   QUrl::fromLocalFile(QString::fromStdString(notes))});
     ASSERT_TRUE(drop(&data));
-    EXPECT_EQ(window->shown_list(), (std::vector<std::string>{old, first, in_tree, below, notes}));
+    EXPECT_EQ(window->source_list().lists().shown(),
+              (std::vector<std::string>{old, first, in_tree, below, notes}));
     EXPECT_EQ(label("total_arquivos"), "5 Arquivo(s) Adicionado(s)");
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_EQ(label("n_arquivo"), "old.bmp");
     EXPECT_EQ(label("n_resolucao"), "12 x 9");
 }
@@ -101,7 +103,7 @@ TEST_F(DroppingFiles, FolderSearchUsesTheCurrentModesMasks) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("tree")))});
     ASSERT_TRUE(drop(&data));
-    EXPECT_EQ(window->shown_list(),
+    EXPECT_EQ(window->source_list().lists().shown(),
               (std::vector<std::string>{dir.file("tree/a.ico"), dir.file("tree/sub/c.ICO")}));
     EXPECT_EQ(label("total_arquivos"), "2 Arquivo(s) Adicionado(s)");
     EXPECT_EQ(label("n_arquivo"), "a.ico");
@@ -117,7 +119,8 @@ TEST_F(DroppingFiles, PathsKeepTheirBytes) {
     data.setData("text/uri-list", file_uri(latin1) + "\r\n" + file_uri(dir.file("tree")) + "\r\n" +
                                       file_uri(percent) + "\r\n");
     ASSERT_TRUE(drop(&data));
-    EXPECT_EQ(window->shown_list(), (std::vector<std::string>{latin1, in_folder, percent}));
+    EXPECT_EQ(window->source_list().lists().shown(),
+              (std::vector<std::string>{latin1, in_folder, percent}));
     EXPECT_EQ(label("total_arquivos"), "3 Arquivo(s) Adicionado(s)");
 }
 
@@ -129,7 +132,7 @@ TEST_F(DroppingFiles, NothingLocalIsRefused) {
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("https://example.org/x.bmp"))});
     EXPECT_FALSE(drop(&remote));
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
@@ -17,14 +17,15 @@
 #include "app/frm_principal.h"
 #include "engine/copy_animation_qt.h"
 #include "engine/frm_carregar.h"
+#include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
 #include "imaging/jpeg.h"
-#include "platform/action_table_qt.h"
-#include "platform/dialogs_qt.h"
 #include "support/fixtures.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "ui/action_table_qt.h"
+#include "ui/dialogs_qt.h"
 
 namespace quillora {
 namespace {
@@ -36,7 +37,7 @@ class MainWindow : public ::testing::Test {
     void SetUp() override {
         window = std::make_unique<Tform_principal>();
         window->create_windows();
-        list = window->findChild<QListWidget*>("lista_arquivos");
+        list = window->findChild<QListView*>("lista_arquivos");
         tab = window->findChild<QTabBar*>("Tab");
         count = window->findChild<QLabel*>("total_arquivos");
         name = window->findChild<QLabel*>("n_arquivo");
@@ -62,11 +63,13 @@ class MainWindow : public ::testing::Test {
         window->actions().update_all();
         return button(object)->isEnabled();
     }
-    void select(int row) { list->setCurrentRow(row); }  // as the user does
+    void select(int row) {
+        list->setCurrentIndex(list->model()->index(row, 0));
+    }  // as the user does
 
     TempDir dir;
     std::unique_ptr<Tform_principal> window;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     QTabBar* tab = nullptr;
     QLabel* count = nullptr;
     QLabel* name = nullptr;
@@ -80,7 +83,7 @@ TEST_F(MainWindow, StartUpState) {
     EXPECT_EQ(tab->count(), 4);
     EXPECT_EQ(tab->tabText(0), "BMP - JPG");
     EXPECT_EQ(tab->tabText(1), "JPG/JPEG - BMP");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_TRUE(name->isHidden());
     EXPECT_EQ(window->descriptor(), std::string(mode_info(Mode::BmpToJpeg).descriptor));
     EXPECT_FALSE(enabled("d_02"));
@@ -114,26 +117,26 @@ TEST_F(MainWindow, StartUpState) {
 TEST_F(MainWindow, DeletingSelectsTheNeighbour) {
     std::string a = picture("a.bmp", 10, 10), b = picture("b.bmp", 20, 10),
                 c = picture("c.bmp", 30, 10);
-    window->append({a, b, c});
+    window->source_list().append({a, b, c});
     EXPECT_TRUE(enabled("d_01"));
     EXPECT_FALSE(enabled("d_02"));
     select(2);
     EXPECT_EQ(name->text(), "c.bmp");
     EXPECT_TRUE(enabled("d_02"));
     click("d_02");
-    EXPECT_EQ(window->shown_list(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(window->source_list().lists().shown(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(list->currentIndex().row(), 1);
     EXPECT_EQ(name->text(), "b.bmp");
     EXPECT_EQ(count->text(), "2 Arquivo(s) Adicionado(s)");
 
     select(0);
     click("d_02");
-    EXPECT_EQ(window->shown_list(), (std::vector<std::string>{b}));
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(window->source_list().lists().shown(), (std::vector<std::string>{b}));
+    EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_EQ(name->text(), "b.bmp");
 
     click("d_02");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_TRUE(name->isHidden());
     EXPECT_EQ(count->text(), "0 Arquivo(s) Adicionado(s)");
     EXPECT_FALSE(enabled("d_02"));
@@ -143,42 +146,42 @@ TEST_F(MainWindow, DeletingSelectsTheNeighbour) {
 
 TEST_F(MainWindow, ClearAndNewConversion) {
     std::string a = picture("a.bmp");
-    window->append({a, a});
-    window->select_first_and_show();
+    window->source_list().append({a, a});
+    window->list_view().select_first_and_show();
     EXPECT_FALSE(name->isHidden());
     click("d_01");
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_TRUE(name->isHidden());
     EXPECT_EQ(count->text(), "0 Arquivo(s) Adicionado(s)");
 
-    window->append({a});
+    window->source_list().append({a});
     tab->setCurrentIndex(2);
-    window->append({a, a});
+    window->source_list().append({a, a});
     click("b01");
     EXPECT_EQ(tab->currentIndex(), 0);
     EXPECT_EQ(window->descriptor(), std::string(mode_info(Mode::BmpToJpeg).descriptor));
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     for (int m = 0; m < kModeCount; ++m)
-        EXPECT_TRUE(window->stored_list(Mode(m)).empty());
+        EXPECT_TRUE(window->source_list().lists().stored(Mode(m)).empty());
     EXPECT_EQ(count->text(), "0 Arquivo(s) Adicionado(s)");
     tab->setCurrentIndex(2);
-    EXPECT_EQ(list->count(), 0);  // nothing came back
+    EXPECT_EQ(list->model()->rowCount(), 0);  // nothing came back
 }
 
 TEST_F(MainWindow, EachModeKeepsItsOwnList) {
     std::string a = picture("a.bmp", 10, 10), b = picture("b.bmp"), c = picture("c.bmp");
-    window->append({a, b, c});
+    window->source_list().append({a, b, c});
     tab->setCurrentIndex(1);
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_EQ(count->text(), "0 Arquivo(s) Adicionado(s)");
     EXPECT_TRUE(name->isHidden());
     EXPECT_TRUE(window->carregar()->isHidden());
     EXPECT_EQ(window->descriptor(), std::string(mode_info(Mode::JpegToBmp).descriptor));
-    window->append({c});
+    window->source_list().append({c});
 
     tab->setCurrentIndex(0);
-    EXPECT_EQ(window->shown_list(), (std::vector<std::string>{a, b, c}));
-    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(window->source_list().lists().shown(), (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(list->currentIndex().row(), 0);
     EXPECT_FALSE(name->isHidden());
     EXPECT_EQ(name->text(), "a.bmp");
     EXPECT_EQ(count->text(), "3 Arquivo(s) Adicionado(s)");
@@ -186,14 +189,14 @@ TEST_F(MainWindow, EachModeKeepsItsOwnList) {
 
     for (int round = 0; round < 3; ++round) {
         tab->setCurrentIndex(1);
-        EXPECT_EQ(window->shown_list(), std::vector<std::string>{c});
+        EXPECT_EQ(window->source_list().lists().shown(), std::vector<std::string>{c});
         tab->setCurrentIndex(0);
-        EXPECT_EQ(window->shown_list(), (std::vector<std::string>{a, b, c}));
+        EXPECT_EQ(window->source_list().lists().shown(), (std::vector<std::string>{a, b, c}));
     }
 }
 
 TEST_F(MainWindow, LoadingWindowShowsWhileAListComesBack) {
-    window->append({picture("a.bmp")});
+    window->source_list().append({picture("a.bmp")});
     tab->setCurrentIndex(3);
     bool shown_during_copy = false;
     // The list's model fills while the wait window is up.
@@ -273,7 +276,7 @@ TEST_F(MainWindow, LoadingWindowIsPaintedAndEventsFlowWhileALongListComesBack) {
     std::vector<std::string> many(2 * Tform_carregar::kMostBetweenEvents + 100);
     for (std::size_t i = 0; i < many.size(); ++i)
         many[i] = dir.file("nenhum" + std::to_string(i) + ".bmp");
-    window->append(many);
+    window->source_list().append(many);
     tab->setCurrentIndex(1);
 
     Tform_carregar* loading = window->carregar();
@@ -288,7 +291,7 @@ TEST_F(MainWindow, LoadingWindowIsPaintedAndEventsFlowWhileALongListComesBack) {
     int insertions = 0;
     QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
         last = {loading->isVisible(), label->isVisible(), loading->animation()->playing(),
-                watch.paints,         watch.posted,       list->count()};
+                watch.paints,         watch.posted,       list->model()->rowCount()};
         if (insertions++ == 0) {
             first = last;
             // Delivered only if window events are processed before the copy ends.
@@ -310,7 +313,7 @@ TEST_F(MainWindow, LoadingWindowIsPaintedAndEventsFlowWhileALongListComesBack) {
     EXPECT_TRUE(last.visible);
     EXPECT_EQ(last.posted, 1);
     EXPECT_EQ(last.rows, static_cast<int>(many.size()));
-    EXPECT_EQ(window->shown_list(), many);
+    EXPECT_EQ(window->source_list().lists().shown(), many);
     EXPECT_TRUE(loading->isHidden());
     EXPECT_FALSE(loading->animation()->playing());
     EXPECT_EQ(count->text(), QString("%1 Arquivo(s) Adicionado(s)").arg(many.size()));
@@ -318,14 +321,14 @@ TEST_F(MainWindow, LoadingWindowIsPaintedAndEventsFlowWhileALongListComesBack) {
 
 TEST_F(MainWindow, FirstFileGoneLeavesThePanelAlone) {
     std::string a = picture("a.bmp"), b = picture("b.bmp");
-    window->append({a, b});
+    window->source_list().append({a, b});
     select(1);
     EXPECT_EQ(name->text(), "b.bmp");
     tab->setCurrentIndex(1);
     std::filesystem::remove(a);
     tab->setCurrentIndex(0);
-    EXPECT_EQ(window->shown_list(), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(window->source_list().lists().shown(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(list->currentIndex().row(), -1);
     // The panel still shows what it showed before the switches.
     EXPECT_EQ(name->text(), "b.bmp");
 }
@@ -386,18 +389,18 @@ TEST_F(MainWindow, UnreadablePictureIsReportedWithNothingOfTheFileBefore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        window->append({good, c.path});
-        select(list->count() - 2);
+        window->source_list().append({good, c.path});
+        select(list->model()->rowCount() - 2);
         ASSERT_EQ(text("n_resolucao"), "30 x 20");
         ASSERT_FALSE(thumbnail->pixmap().isNull());
-        select(list->count() - 1);
+        select(list->model()->rowCount() - 1);
         ASSERT_EQ(dialogs.warnings.size(), dialogs.seen.size());
         EXPECT_EQ(dialogs.warnings.last(), c.warning);
         EXPECT_EQ(dialogs.seen.last(), c.panel);
         EXPECT_EQ(dialogs.panel(), c.panel);
     }
     EXPECT_EQ(dialogs.warnings.size(), static_cast<qsizetype>(std::size(cases)));
-    EXPECT_EQ(window->shown_list().size(), 2 * std::size(cases));
+    EXPECT_EQ(window->source_list().lists().shown().size(), 2 * std::size(cases));
     EXPECT_TRUE(window->isEnabled());
 }
 
@@ -407,11 +410,11 @@ TEST_F(MainWindow, APipeInTheListIsRefusedWithoutWaiting) {
     testing::ScriptedDialogs warnings;
     const std::string pipe = dir.file("pipe.bmp");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    window->append({pipe});
+    window->source_list().append({pipe});
     select(0);
     EXPECT_EQ(warnings.warnings, QStringList{QString::fromStdString("Cannot open file \"" + pipe +
                                                                     "\". Not a regular file")});
-    EXPECT_EQ(window->shown_list().size(), 1u);
+    EXPECT_EQ(window->source_list().lists().shown().size(), 1u);
 }
 
 TEST_F(MainWindow, FolderFieldsBrowse) {

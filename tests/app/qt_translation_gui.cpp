@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "app/translations_qt.h"
-#include "platform/dialogs_qt.h"
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
 #include "support/when_shown.h"
+#include "ui/dialogs_qt.h"
 
 namespace quillora {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTextEdit>
 #include <cstdio>
 
@@ -30,8 +30,8 @@ TEST(SettingsAtStart, AppliedToTheMainWindow) {
     Tform_principal window;
     EXPECT_EQ(window.findChild<QLineEdit*>("diretorio_salvar")->text(), "/tmp/saida");
     EXPECT_EQ(window.findChild<QLineEdit*>("diretorio_buscar")->text(), "/tmp/fotos");
-    auto* delegate = qobject_cast<ListDelegate*>(
-        window.findChild<QListWidget*>("lista_arquivos")->itemDelegate());
+    auto* delegate =
+        qobject_cast<ListDelegate*>(window.findChild<QListView*>("lista_arquivos")->itemDelegate());
     ASSERT_TRUE(delegate);
     EXPECT_EQ(delegate->selection_background(), QColor(0, 0, 128));
     EXPECT_EQ(delegate->selection_text(), QColor(0, 255, 0));
@@ -42,8 +42,8 @@ TEST(SettingsAtStart, DefaultsWithoutSettings) {
     StoredSettings none;
     Tform_principal window;
     EXPECT_EQ(window.findChild<QLineEdit*>("diretorio_salvar")->text(), "");
-    auto* delegate = qobject_cast<ListDelegate*>(
-        window.findChild<QListWidget*>("lista_arquivos")->itemDelegate());
+    auto* delegate =
+        qobject_cast<ListDelegate*>(window.findChild<QListView*>("lista_arquivos")->itemDelegate());
     EXPECT_EQ(delegate->selection_background(), QColor(Qt::red));
     EXPECT_EQ(delegate->selection_text(), QColor(Qt::yellow));
     EXPECT_FALSE(delegate->grid_lines());

@@ -1,13 +1,14 @@
 // The source list's drawing (row height, selection colours, grid lines, the
-// horizontal extent) and the path bytes its items keep.
+// horizontal extent) and the path bytes its model keeps.
 #include "filelist/list_delegate_qt.h"
+#include "filelist/source_list_model_qt.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
-#include <QListWidget>
+#include <QListView>
 #include <QPixmap>
 #include <QScrollBar>
 #include <string>
@@ -18,7 +19,9 @@ namespace {
 
 class ListDelegateTest : public ::testing::Test {
   protected:
-    ListDelegateTest() : delegate(new ListDelegate(&list)) {
+    ListDelegateTest() {
+        list.setModel(&model);
+        delegate = new ListDelegate(&list);
         list.setObjectName("lista_arquivos");
         list.setFrameShape(QFrame::NoFrame);
         list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -38,7 +41,8 @@ class ListDelegateTest : public ::testing::Test {
         return QFontMetrics(ListDelegate::plain_font(list.font())).horizontalAdvance(text);
     }
 
-    QListWidget list;
+    SourceListModel model;
+    QListView list;
     ListDelegate* delegate;
 };
 
@@ -59,19 +63,19 @@ int count_colour(const QImage& image, const QRect& area, const QColor& colour) {
 }
 
 TEST_F(ListDelegateTest, RowsAreEighteenPixelsHigh) {
-    append_paths(&list, {"/fotos/a.bmp", "/fotos/b.bmp", "/fotos/c.bmp"});
+    model.append({"/fotos/a.bmp", "/fotos/b.bmp", "/fotos/c.bmp"});
     render();
     EXPECT_EQ(list.sizeHintForRow(0), 18);
     for (int row = 0; row < 3; ++row) {
-        const QRect rect = list.visualItemRect(list.item(row));
+        const QRect rect = list.visualRect(model.index(row));
         EXPECT_EQ(rect.top(), 18 * row);
         EXPECT_EQ(rect.height(), 18);
     }
 }
 
 TEST_F(ListDelegateTest, TheSelectedItemHasItsOwnColoursWithOrWithoutFocus) {
-    append_paths(&list, {"/fotos/a.bmp", "/fotos/b.bmp", "/fotos/c.bmp"});
-    list.setCurrentRow(1);
+    model.append({"/fotos/a.bmp", "/fotos/b.bmp", "/fotos/c.bmp"});
+    list.setCurrentIndex(model.index(1));
     ASSERT_FALSE(list.hasFocus());
     EXPECT_EQ(delegate->selection_background(), QColor(Qt::red));
     EXPECT_EQ(delegate->selection_text(), QColor(Qt::yellow));
@@ -101,8 +105,8 @@ TEST_F(ListDelegateTest, TheSelectedItemHasItsOwnColoursWithOrWithoutFocus) {
 }
 
 TEST_F(ListDelegateTest, GridLinesRunAlongTheBottomOfEveryItem) {
-    append_paths(&list, {"/fotos/a.bmp", "/fotos/b.bmp", "/fotos/c.bmp"});
-    list.setCurrentRow(1);
+    model.append({"/fotos/a.bmp", "/fotos/b.bmp", "/fotos/c.bmp"});
+    list.setCurrentIndex(model.index(1));
     const QColor silver(192, 192, 192);
     const int right = 239;
 
@@ -132,12 +136,12 @@ TEST_F(ListDelegateTest, GridLinesRunAlongTheBottomOfEveryItem) {
 
 TEST_F(ListDelegateTest, TheHorizontalExtentFollowsTheLongestItem) {
     QScrollBar* bar = list.horizontalScrollBar();
-    append_paths(&list, {"/a.bmp", "/b.bmp"});
+    model.append({"/a.bmp", "/b.bmp"});
     render();
     EXPECT_EQ(bar->maximum(), 0);
 
     const std::string long_path = "/home/usuario/Imagens/" + std::string(120, 'W') + "/fim.bmp";
-    append_paths(&list, {"/c.bmp", long_path, "/d.bmp"});
+    model.append({"/c.bmp", long_path, "/d.bmp"});
     render();
     const int text = laid_out_width(QString::fromStdString(long_path));
     EXPECT_GE(delegate->item_width(), text + 2 * ListDelegate::kTextMargin);
@@ -146,7 +150,7 @@ TEST_F(ListDelegateTest, TheHorizontalExtentFollowsTheLongestItem) {
 
     // Scrolled to the end, the end of the text is in view: no ellipsis, no
     // cut; the selection reaches the right edge of the extent.
-    list.setCurrentRow(3);
+    list.setCurrentIndex(model.index(3));
     bar->setValue(bar->maximum());
     const QImage image = render();
     const int w = image.width();
@@ -154,15 +158,15 @@ TEST_F(ListDelegateTest, TheHorizontalExtentFollowsTheLongestItem) {
     EXPECT_EQ(image.pixelColor(w - 1, 63), QColor(Qt::red));
 
     // The extent shrinks when the longest item goes, grows with a longer text.
-    delete list.takeItem(3);
+    model.remove(3);
     render();
     EXPECT_EQ(bar->maximum(), 0);
-    list.item(0)->setText(QString(200, u'M'));
+    model.append({std::string(200, 'M')});
     render();
     EXPECT_GE(delegate->item_width(),
               laid_out_width(QString(200, u'M')) + 2 * ListDelegate::kTextMargin);
     EXPECT_GT(bar->maximum(), 0);
-    list.clear();
+    model.clear();
     render();
     EXPECT_EQ(bar->maximum(), 0);
 }
@@ -197,10 +201,10 @@ TEST_F(ListDelegateTest, AManyItemListIsAppendedInOrderWithItsWidestItem) {
     for (int i = 0; i < 100000; ++i)
         paths.push_back("/fotos/" + std::to_string(i) + ".jpg");
     paths[54321] = "/fotos/" + std::string(60, 'W') + ".jpg";
-    append_paths(&list, paths);
+    model.append(paths);
     render();
-    ASSERT_EQ(list.count(), 100000);
-    EXPECT_EQ(list_paths(&list), paths);
+    ASSERT_EQ(model.rowCount(), 100000);
+    EXPECT_EQ(model.lists().shown(), paths);
     EXPECT_EQ(delegate->item_width(), delegate->text_width(QString::fromStdString(paths[54321])) +
                                           2 * ListDelegate::kTextMargin);
 }
@@ -215,26 +219,29 @@ TEST_F(ListDelegateTest, PathBytesComeBackExactlyAsTheyWent) {
         std::string("/fotos/a\0b.bmp", 14),
     };
     const std::vector<std::string> second = {"/fotos/z.bmp", "C:\\fotos\\y.BMP"};
-    append_paths(&list, first);
-    append_paths(&list, second);
-    append_paths(&list, {});
+    model.append(first);
+    model.append(second);
+    model.append(std::vector<std::string>{});
 
     std::vector<std::string> all = first;
     all.insert(all.end(), second.begin(), second.end());
-    EXPECT_EQ(list_paths(&list), all);
-    ASSERT_EQ(list.count(), static_cast<int>(all.size()));
-    for (int row = 0; row < list.count(); ++row) {
+    EXPECT_EQ(model.lists().shown(), all);
+    ASSERT_EQ(model.rowCount(), static_cast<int>(all.size()));
+    for (int row = 0; row < model.rowCount(); ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(path_at(&list, row), all[static_cast<std::size_t>(row)]);
-        EXPECT_EQ(list.item(row)->text(), display_path(all[static_cast<std::size_t>(row)]));
+        EXPECT_EQ(model.path_at(row), all[static_cast<std::size_t>(row)]);
+        EXPECT_EQ(model.index(row).data().toString(),
+                  display_path(all[static_cast<std::size_t>(row)]));
     }
-    EXPECT_EQ(list.item(2)->text(), QString::fromUtf8("/fotos/ma\xC3\xA7\xC3\xA3.ico"));
-    EXPECT_EQ(path_at(&list, -1), "");
-    EXPECT_EQ(path_at(&list, list.count()), "");
-
-    // An item put in as text alone gives the text's bytes.
-    list.addItem(QString::fromUtf8("/fotos/s\xC3\xB3 texto.bmp"));
-    EXPECT_EQ(path_at(&list, list.count() - 1), "/fotos/s\xC3\xB3 texto.bmp");
+    EXPECT_EQ(model.index(2).data().toString(), QString::fromUtf8("/fotos/ma\xC3\xA7\xC3\xA3.ico"));
+    EXPECT_EQ(model.path_at(-1), "");
+    EXPECT_EQ(model.path_at(model.rowCount()), "");
+    // The bytes themselves, for the views that want them.
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QByteArray bytes = model.index(row).data(Qt::UserRole).toByteArray();
+        EXPECT_EQ(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                  all[static_cast<std::size_t>(row)]);
+    }
 }
 
 }  // namespace

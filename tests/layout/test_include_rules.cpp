@@ -1,13 +1,17 @@
 // The layers of src/, checked on the #include lines of every file:
-//  - platform < imaging < core (engine, filelist, settings, tools) < forms
-//    (app); cli sits beside the forms on top of the core;
+//  - platform < imaging < ui (the shared Qt widgets) < core and its windows
+//    (engine, filelist, settings, tools) < forms (app); cli sits beside the
+//    forms on top of the core;
 //  - a core file (one in those folders, or in cli/, whose name is neither
 //    frm_* nor *_qt.*) includes no Qt header and no Qt-side header;
-//  - platform/ includes nothing from the folders above it, imaging/ nothing
-//    from engine/, filelist/, settings/, tools/, app/ or cli/, and no folder
-//    but app/ includes app/ (nor cli/ but cli/).
+//  - platform/ includes nothing from the folders above it and no Qt Widgets
+//    header (its *_qt files use Qt Core, Gui and D-Bus only), imaging/
+//    nothing from ui/, engine/, filelist/, settings/, tools/, app/ or cli/,
+//    ui/ nothing from the folders above it, and no folder but app/ includes
+//    app/ (nor cli/ but cli/).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -26,11 +30,33 @@ int rank_of(const std::string& folder) {
         return 0;
     if (folder == "imaging")
         return 1;
-    if (folder == "engine" || folder == "filelist" || folder == "settings" || folder == "tools")
+    if (folder == "ui")
         return 2;
-    if (folder == "app" || folder == "cli")
+    if (folder == "engine" || folder == "filelist" || folder == "settings" || folder == "tools")
         return 3;
+    if (folder == "app" || folder == "cli")
+        return 4;
     return -1;
+}
+
+// Whether an angled header is one of Qt Widgets: "QtWidgets/..." or a
+// class header of that module (the names from the headers Qt installs, with
+// a few of the common ones when the build has no Qt).
+bool widgets_header(const std::string& header) {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> found = {"QApplication", "QWidget",     "QDialog", "QLabel",
+                                       "QMessageBox",  "QPushButton", "QStyle"};
+#ifdef QUILLORA_QT_WIDGETS_DIR
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(QUILLORA_QT_WIDGETS_DIR, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Q", 0) == 0 && entry.path().extension().empty())
+                found.insert(name);
+        }
+#endif
+        return found;
+    }();
+    return header.rfind("QtWidgets/", 0) == 0 || names.count(header) > 0;
 }
 
 bool qt_side(const std::string& name) {
@@ -46,7 +72,10 @@ std::string violation(const std::string& file, const std::string& header, bool a
     const bool core = folder != "app" && !qt_side(name);
     if (angled) {
         const bool qt = header.rfind("Q", 0) == 0 || header.rfind("qt", 0) == 0;
-        return core && qt ? "a core file includes Qt" : "";
+        if (core && qt)
+            return "a core file includes Qt";
+        return folder == "platform" && widgets_header(header) ? "platform/ includes Qt Widgets"
+                                                              : "";
     }
     const auto slash = header.find('/');
     if (slash == std::string::npos)
@@ -59,7 +88,7 @@ std::string violation(const std::string& file, const std::string& header, bool a
         return "a core file includes a Qt-side header";
     if (rank_of(target) > rank_of(folder))
         return "includes a layer above its own";
-    if (rank_of(target) == 3 && target != folder)
+    if (rank_of(target) == 4 && target != folder)
         return "includes another top-level program";
     return "";
 }
@@ -100,8 +129,17 @@ TEST(IncludeRules, TheRulesRefuseWhatTheyShould) {
         {"imaging/bmp.cpp", "engine/modes.h", false, false},
         {"imaging/bmp.cpp", "settings/settings_store.h", false, false},
         {"platform/files.cpp", "imaging/bitmap.h", false, false},
-        {"platform/dialogs_qt.cpp", "QMessageBox", true, true},
-        {"platform/dialogs_qt.cpp", "app/frm_principal.h", false, false},
+        {"platform/screen_grab_qt.cpp", "QScreen", true, true},
+        {"platform/screen_grab_qt.cpp", "QWidget", true, false},
+        {"platform/screen_grab_qt.cpp", "QtWidgets/QLabel", true, false},
+        {"platform/screen_grab_qt.cpp", "ui/dialogs_qt.h", false, false},
+        {"ui/dialogs_qt.cpp", "QMessageBox", true, true},
+        {"ui/dialogs_qt.cpp", "platform/files.h", false, true},
+        {"ui/dialogs_qt.cpp", "app/frm_principal.h", false, false},
+        {"ui/dialogs_qt.cpp", "filelist/preview_qt.h", false, false},
+        {"filelist/frm_buscar.cpp", "ui/centre_qt.h", false, true},
+        {"filelist/list_file.cpp", "ui/wait_qt.h", false, false},
+        {"imaging/bmp.cpp", "ui/dialogs_qt.h", false, false},
         {"tools/frm_screen.cpp", "app/maker.h", false, false},
         {"tools/frm_screen.cpp", "QWidget", true, true},
         {"engine/converters.cpp", "engine/frm_progresso.h", false, false},
@@ -126,7 +164,7 @@ TEST(IncludeRules, EveryFileOfTheSourceTreeKeepsThem) {
         folders.insert(i.file.substr(0, i.file.find('/')));
     // Guards against reading the wrong folder and passing on nothing.
     for (const char* folder :
-         {"platform", "imaging", "engine", "filelist", "settings", "tools", "app", "cli"})
+         {"platform", "imaging", "ui", "engine", "filelist", "settings", "tools", "app", "cli"})
         EXPECT_TRUE(folders.count(folder)) << "no file read in src/" << folder;
     for (const Include& i : includes) {
         const std::string wrong = violation(i.file, i.header, i.angled);

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -81,7 +81,7 @@ class OptionsDialog : public ::testing::Test {
     }
     ListDelegate* delegate() const {
         return qobject_cast<ListDelegate*>(
-            window->findChild<QListWidget*>("lista_arquivos")->itemDelegate());
+            window->findChild<QListView*>("lista_arquivos")->itemDelegate());
     }
     QLineEdit* main_field(const char* name) const { return window->findChild<QLineEdit*>(name); }
 

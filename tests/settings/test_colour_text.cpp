@@ -142,17 +142,17 @@ TEST(ColourText, ColourSettings) {
     SettingsStore store(dir.file("Config.reg"));
     for (const auto& c : cases) {
         dir.write("Config.reg", kHead + c.line + "\n");
-        const Colour colour = read_colour(store, "ListCor1", 0x123456);
+        const Colour colour = read_colour(store, kListCor1, 0x123456);
         EXPECT_EQ(colour, c.read) << c.line;
         store.write_text("ListCor1", colour_to_text(colour));
     }
     dir.write("Config.reg", kHead + "\"ListCor1\"=\"clred\"\n");
-    store.write_text("ListCor1", colour_to_text(read_colour(store, "ListCor1", kYellow)));
+    store.write_text("ListCor1", colour_to_text(read_colour(store, kListCor1, kYellow)));
     EXPECT_EQ(store.read_text("ListCor1"), "clRed");
 
     dir.write("Config.reg", kHead + "\"ListCor2\"=\"rosa\"\n");
     try {
-        read_colour(store, "ListCor2", kYellow);
+        read_colour(store, kListCor2, kYellow);
         ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "'rosa' is not a valid integer value");

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/dialogs_qt.h"
+#include "ui/dialogs_qt.h"
 
 namespace quillora::testing {
 

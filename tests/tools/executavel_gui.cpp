@@ -11,7 +11,6 @@
 #include "app/frm_principal.h"
 #include "fuzz/hostile_inputs.h"
 #include "imaging/ico.h"
-#include "platform/action_table_qt.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "support/fixtures.h"
@@ -20,6 +19,7 @@
 #include "support/temp_dir.h"
 #include "support/when_shown.h"
 #include "tools/frm_executavel.h"
+#include "ui/action_table_qt.h"
 
 namespace quillora {
 namespace {

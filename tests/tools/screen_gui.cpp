@@ -18,7 +18,6 @@
 #include "platform/display.h"
 #include "platform/error.h"
 #include "platform/portal_screenshot_qt.h"
-#include "platform/wait_qt.h"
 #include "settings/settings_store.h"
 #include "support/bitmap_pixel.h"
 #include "support/qt_print.h"
@@ -27,6 +26,7 @@
 #include "support/temp_dir.h"
 #include "tools/desktop_capture_qt.h"
 #include "tools/frm_screen.h"
+#include "ui/wait_qt.h"
 
 namespace quillora {
 namespace {

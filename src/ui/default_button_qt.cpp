@@ -1,4 +1,4 @@
-#include "platform/default_button_qt.h"
+#include "ui/default_button_qt.h"
 
 #include <QDialog>
 #include <QKeyEvent>

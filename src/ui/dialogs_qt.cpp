@@ -1,4 +1,4 @@
-#include "platform/dialogs_qt.h"
+#include "ui/dialogs_qt.h"
 
 #include <QAbstractItemView>
 #include <QColorDialog>

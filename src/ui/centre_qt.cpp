@@ -1,4 +1,4 @@
-#include "platform/centre_qt.h"
+#include "ui/centre_qt.h"
 
 #include <QEvent>
 #include <QGuiApplication>

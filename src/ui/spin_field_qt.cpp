@@ -1,4 +1,4 @@
-#include "tools/spin_field_qt.h"
+#include "ui/spin_field_qt.h"
 
 #include <algorithm>
 

@@ -1,8 +1,12 @@
-#include "app/progress_bar_qt.h"
+#include "ui/progress_bar_qt.h"
 
 #include <qdrawutil.h>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStatusBar>
+
+#include "platform/maker.h"
 
 namespace quillora {
 
@@ -44,6 +48,22 @@ void ProgressoBar::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(inner, Qt::AlignCenter, caption_);
     }
+}
+
+ProgressoBar* ProgressoBar::in_status_bar(QStatusBar* bar) {
+    bar->setFixedHeight(21);
+    auto* panel = new QWidget(bar);
+    panel->setFixedSize(210, 19);
+    auto* progress = new ProgressoBar(panel);
+    progress->setObjectName("progressobar");
+    progress->setGeometry(1, 1, 208, 17);
+    bar->addWidget(panel);
+    auto* title = new QLabel(QString::fromUtf8(kProgramTitle), bar);
+    title->setObjectName("barra_estado_titulo");
+    title->setFrameShape(QFrame::StyledPanel);
+    title->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(title, 1);
+    return progress;
 }
 
 }  // namespace quillora

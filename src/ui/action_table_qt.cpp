@@ -1,4 +1,4 @@
-#include "platform/action_table_qt.h"
+#include "ui/action_table_qt.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>

@@ -4,12 +4,19 @@
 
 #include <QProgressBar>
 
+class QStatusBar;
+
 namespace quillora {
 
 class ProgressoBar : public QProgressBar {
     Q_OBJECT
   public:
     explicit ProgressoBar(QWidget* parent = nullptr);
+
+    // Lays out a status bar 21 pixels high as the main window has it: a
+    // 210-pixel panel holding the bar `progressobar`, then the program's
+    // title in a sunken panel over the rest. Returns the bar.
+    static ProgressoBar* in_status_bar(QStatusBar* bar);
 
     void set_caption(const QString& caption);
     QString caption() const { return caption_; }

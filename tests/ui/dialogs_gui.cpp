@@ -21,13 +21,14 @@
 
 #include "app/frm_principal.h"
 #include "filelist/frm_definir.h"
+#include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
-#include "platform/action_table_qt.h"
-#include "platform/dialogs_qt.h"
 #include "support/fixtures.h"
 #include "support/qt_print.h"
 #include "support/temp_dir.h"
 #include "support/when_shown.h"
+#include "ui/action_table_qt.h"
+#include "ui/dialogs_qt.h"
 
 namespace quillora {
 namespace {
@@ -124,7 +125,8 @@ TEST_F(PictureOpenDialog, AMissingNameIsAppendedToTheList) {
     window.actions().update_all();
     window.findChild<QAbstractButton*>("bt_buscar")->click();
     EXPECT_EQ(refused, "");
-    EXPECT_EQ(window.shown_list(), (std::vector<std::string>{there, dir.file("digitado.bmp")}));
+    EXPECT_EQ(window.source_list().lists().shown(),
+              (std::vector<std::string>{there, dir.file("digitado.bmp")}));
 }
 
 // The program's title stays whole in the title bar of every message box,

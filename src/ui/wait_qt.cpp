@@ -1,4 +1,4 @@
-#include "platform/wait_qt.h"
+#include "ui/wait_qt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -14,9 +14,9 @@
 #include "engine/frm_progresso.h"
 #include "filelist/preview_qt.h"
 #include "imaging/bmp.h"
-#include "platform/centre_qt.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
+#include "ui/centre_qt.h"
 
 namespace quillora {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/frame_animation_qt.h"
+#include "ui/frame_animation_qt.h"
 
 #include <QPainterPath>
 #include <QTimerEvent>
