@@ -22,7 +22,9 @@
 #include "engine/batch_run.h"
 #include "engine/window_run_qt.h"
 #include "filelist/frm_definir.h"
+#include "filelist/info_panel_qt.h"
 #include "filelist/list_file.h"
+#include "filelist/preview_qt.h"
 #include "filelist/source_list_view_qt.h"
 #include "imaging/bitmap.h"
 #include "imaging/bmp.h"
@@ -244,6 +246,36 @@ void BM_EngineBatchRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pictures.size()));
 }
 BENCHMARK(BM_EngineBatchRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The information panel and the preview of the photo QUILLORA_BENCH_PHOTO
+// names (skipped without it), for pictures of any size: bench/large_convert.sh
+// runs each alone to read its peak memory.
+const char* bench_photo(benchmark::State& state) {
+    const char* path = std::getenv("QUILLORA_BENCH_PHOTO");
+    if (!path)
+        state.SkipWithError("QUILLORA_BENCH_PHOTO names no photo");
+    return path;
+}
+
+void BM_PanelFillOfPhoto(benchmark::State& state) {
+    const char* path = bench_photo(state);
+    QLabel name, size, date, resolution, thumbnail;
+    quillora::InfoPanel panel(&name, &size, &date, &resolution, &thumbnail);
+    for (auto _ : state) {
+        if (path)
+            panel.fill(path);
+    }
+}
+BENCHMARK(BM_PanelFillOfPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PreviewOfPhoto(benchmark::State& state) {
+    const char* path = bench_photo(state);
+    for (auto _ : state) {
+        if (path)
+            benchmark::DoNotOptimize(quillora::make_preview(path));
+    }
+}
+BENCHMARK(BM_PreviewOfPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "filelist/picture_image_qt.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "filelist/thumbnail.h"
 #include "imaging/jpeg.h"
@@ -32,9 +33,26 @@ QImage picture_to_image(Picture& picture) {
     const int height = picture.height();
     if (width <= 0 || height <= 0)
         return {};
-    Bitmap canvas = create_screen_bitmap(width, height, 32);
-    picture.draw(canvas);
-    return image_from_bitmap(canvas);
+    // Drawn on a top-down 32-bit bitmap, whose rows are laid out as the
+    // image's: the image takes the bitmap's pixels over instead of a copy, so
+    // a large picture is held once.
+    auto canvas = std::make_unique<Bitmap>(create_screen_bitmap(width, height, 32, true));
+    picture.draw(*canvas);
+    for (int y = 0; y < height; ++y) {
+        // B,G,R,0 quads read as 0x00RRGGBB; Qt wants 0xffRRGGBB.
+        auto* row = reinterpret_cast<std::uint32_t*>(canvas->row(y));
+        for (int x = 0; x < width; ++x)
+            row[x] |= 0xFF000000u;
+    }
+    std::uint8_t* bits = canvas->bits();
+    const auto stride = static_cast<qsizetype>(canvas->stride());
+    QImage image(
+        bits, width, height, stride, QImage::Format_RGB32,
+        [](void* owned) { delete static_cast<Bitmap*>(owned); }, canvas.get());
+    if (image.isNull())
+        throw Error(std::string(kOutOfResources));
+    canvas.release();
+    return image;
 }
 
 QImage thumbnail_image(Picture& picture) {

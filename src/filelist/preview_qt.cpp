@@ -13,7 +13,7 @@ namespace quillora {
 std::unique_ptr<QDialog> make_preview(const std::string& path) {
     // Load first: a picture that cannot be read gives no window at all.
     std::unique_ptr<Picture> picture = load_picture(path);
-    const QImage image = picture_to_image(*picture);
+    QImage image = picture_to_image(*picture);
     picture.reset();
 
     auto window = std::make_unique<QDialog>();
@@ -23,9 +23,11 @@ std::unique_ptr<QDialog> make_preview(const std::string& path) {
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto* shown = new QLabel(window.get());
     shown->setObjectName("imagem");
-    shown->setPixmap(QPixmap::fromImage(image));
-    shown->setGeometry(0, 0, image.width(), image.height());
-    window->setFixedSize(image.size());
+    const QSize size = image.size();
+    // The pixmap takes the image's pixels over where it can.
+    shown->setPixmap(QPixmap::fromImage(std::move(image)));
+    shown->setGeometry(0, 0, size.width(), size.height());
+    window->setFixedSize(size);
     const std::string_view name = paths::file_name(path);
     window->setWindowTitle(QString::fromLocal8Bit(name.data(), static_cast<int>(name.size())));
     centre_on_screen(*window);

@@ -287,9 +287,9 @@ Bitmap create_screen_bitmap(int width, int height) {
     return create_screen_bitmap(width, height, display::screen_depth());
 }
 
-Bitmap create_screen_bitmap(int width, int height, int depth) {
+Bitmap create_screen_bitmap(int width, int height, int depth, bool top_down) {
     depth = display::normalised_depth(depth);
-    Bitmap bitmap(width, height, depth);
+    Bitmap bitmap(width, height, depth, top_down);
     if (depth == 8)
         bitmap.palette() = screen_palette_8bit();
     if (bitmap.empty())
