@@ -5,6 +5,8 @@
 #   JPEG -> BMP and BMP -> JPEG of one WIDTH x HEIGHT photo-like picture
 #   (default 12000 x 9000) with quillora-convert --jobs 1;
 #   two such pictures at once with --jobs 2;
+#   the information panel filled with the picture, and its preview
+#   (quillora_gui_bench, when built);
 #   the plainest banded program doing the same work (bench/plain_convert
 #   jpg-bmp-banded and bmp-jpg-banded), the yardstick for time.
 #
@@ -71,24 +73,29 @@ cp in/photo1.jpg in/photo2.jpg
 printf 'JPEG %d MB, BMP %d MB\n' $(($(stat -c %s in/photo1.jpg) >> 20)) \
     $(($(stat -c %s in/photo1.bmp) >> 20))
 
-# Runs a command `repeat` times; prints the fastest wall time and the
-# largest peak memory seen.
+# Runs a command `repeat` times; prints the fastest wall time, the least
+# processor time (user and system: what the work itself costs, whatever
+# else the machine runs) and the largest peak memory seen.
 measure() {
-    local label=$1 best="" peak=0
+    local label=$1 best="" cpu="" peak=0
     shift
     for ((i = 0; i < repeat; i++)); do
         rm -rf out && mkdir out
-        /usr/bin/time -f '%e %M' -o time.txt "$@" >/dev/null
-        read -r seconds kb <time.txt
+        /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" >/dev/null
+        read -r seconds user system kb <time.txt
+        used=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
         if [[ -z $best ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
             best=$seconds
         fi
+        if [[ -z $cpu ]] || awk -v a="$used" -v b="$cpu" 'BEGIN { exit !(a < b) }'; then
+            cpu=$used
+        fi
         ((kb > peak)) && peak=$kb
     done
-    printf '%-44s %7.2f s %7d MB\n' "$label" "$best" $((peak / 1024))
+    printf '%-44s %7.2f s %7.2f s cpu %7d MB\n' "$label" "$best" "$cpu" $((peak / 1024))
 }
 
-echo "== $repeat runs each: fastest time, peak memory"
+echo "== $repeat runs each: fastest time, least processor time, peak memory"
 measure "quillora-convert jpg-bmp --jobs 1" "$convert_exe" --quiet --mode jpg-bmp --jobs 1 \
     --output out in/photo1.jpg
 measure "plain_convert jpg-bmp-banded" "$plain_exe" jpg-bmp-banded out in/photo1.jpg
@@ -99,3 +106,19 @@ measure "quillora-convert bmp-jpg --jobs 1" "$convert_exe" --quiet --mode bmp-jp
 measure "plain_convert bmp-jpg-banded" "$plain_exe" bmp-jpg-banded out in/photo1.bmp
 measure "quillora-convert bmp-jpg --jobs 2, two files" "$convert_exe" --quiet --mode bmp-jpg \
     --jobs 2 --output out in/photo1.bmp in/photo2.bmp
+
+# The window with such a picture: the information panel's fill and the
+# preview, each in a process of its own for its peak memory.
+gui_bench=$build/bench/quillora_gui_bench
+if [[ -x $gui_bench ]]; then
+    for name in BM_PanelFillOfPhoto BM_PreviewOfPhoto; do
+        QUILLORA_BENCH_PHOTO=$work/in/photo1.jpg /usr/bin/time -f '%M' -o time.txt "$gui_bench" \
+            --benchmark_filter="$name" --benchmark_min_time=0.01 --benchmark_format=csv \
+            >bench.csv 2>/dev/null
+        ms=$(awk -F, '/real_time"/ { print $3 }' bench.csv)
+        printf '%-44s %7.2f s %7d MB\n' "$name" "$(awk -v m="$ms" 'BEGIN { print m / 1000 }')" \
+            $(($(cat time.txt) / 1024))
+    done
+else
+    echo "note: $gui_bench not found; the window's rows are skipped" >&2
+fi
