@@ -18,6 +18,7 @@
 #include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
 #include "support/fixtures.h"
+#include "support/main_window_test.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -30,23 +31,13 @@ namespace {
 using testing::TempDir;
 using testing::when_shown;
 
-class AddingFiles : public ::testing::Test {
+class AddingFiles : public testing::MainWindowTest {
   protected:
     void SetUp() override {
-        window = std::make_unique<Tform_principal>();
-        window->create_windows();
+        MainWindowTest::SetUp();
         window->show();
-        list = window->findChild<QListView*>("lista_arquivos");
         search_dir = window->findChild<QLineEdit*>("diretorio_buscar");
         search_dir->setText(QString::fromStdString(dir.path().string()));
-    }
-    std::string picture(const std::string& name, int w = 12, int h = 9) {
-        write_bmp(testing::pattern_bitmap(w, h), dir.file(name));
-        return dir.file(name);
-    }
-    bool enabled(const char* object) {
-        window->actions().update_all();
-        return window->findChild<QAbstractButton*>(object)->isEnabled();
     }
     // Presses bt_buscar and answers the selection dialog.
     void add(bool search, bool subdirectories = false) {
@@ -59,10 +50,6 @@ class AddingFiles : public ::testing::Test {
         window->findChild<QAbstractButton*>("bt_buscar")->click();
     }
 
-    TempDir dir;
-    testing::ScriptedDialogs dialogs;
-    std::unique_ptr<Tform_principal> window;
-    QListView* list = nullptr;
     QLineEdit* search_dir = nullptr;
 };
 

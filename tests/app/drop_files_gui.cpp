@@ -18,6 +18,7 @@
 #include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
 #include "support/fixtures.h"
+#include "support/main_window_test.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -31,18 +32,12 @@ QByteArray file_uri(const std::string& path) {
     return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/");
 }
 
-class DroppingFiles : public ::testing::Test {
+class DroppingFiles : public testing::MainWindowTest {
   protected:
     void SetUp() override {
-        window = std::make_unique<Tform_principal>();
-        window->create_windows();
+        MainWindowTest::SetUp();
         window->show();
-        list = window->findChild<QListView*>("lista_arquivos");
         std::filesystem::create_directories(dir.file("tree/sub"));
-    }
-    std::string picture(const std::string& name) {
-        write_bmp(testing::pattern_bitmap(12, 9), dir.file(name));
-        return dir.file(name);
     }
     // Drags data over the list and drops it there, as a window system
     // delivers it; returns whether the list took the drag.
@@ -61,11 +56,6 @@ class DroppingFiles : public ::testing::Test {
         return true;
     }
     QString label(const char* name) { return window->findChild<QLabel*>(name)->text(); }
-
-    testing::TempDir dir;
-    testing::ScriptedDialogs dialogs;
-    std::unique_ptr<Tform_principal> window;
-    QListView* list = nullptr;
 };
 
 TEST_F(DroppingFiles, FilesAreAppendedAndFoldersSearchedInTheOrderGiven) {

@@ -10,6 +10,7 @@
 #include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
 #include "support/fixtures.h"
+#include "support/main_window_test.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -22,27 +23,11 @@ namespace {
 using testing::read_bytes;
 using testing::TempDir;
 
-class ListFiles : public ::testing::Test {
+class ListFiles : public testing::MainWindowTest {
   protected:
-    void SetUp() override {
-        window = std::make_unique<Tform_principal>();
-        window->create_windows();
-        tab = window->findChild<QTabBar*>("Tab");
-        list = window->findChild<QListView*>("lista_arquivos");
-    }
-    void click(const char* object) {
-        window->actions().update_all();
-        window->findChild<QAbstractButton*>(object)->click();
-    }
     std::string text(const std::vector<std::uint8_t>& bytes) {
         return {bytes.begin(), bytes.end()};
     }
-
-    TempDir dir;
-    testing::ScriptedDialogs dialogs;
-    std::unique_ptr<Tform_principal> window;
-    QTabBar* tab = nullptr;
-    QListView* list = nullptr;
 };
 
 TEST_F(ListFiles, SaveWritesTheLayoutAndLoadSwitchesToItsMode) {

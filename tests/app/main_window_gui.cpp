@@ -21,6 +21,7 @@
 #include "imaging/bmp.h"
 #include "imaging/jpeg.h"
 #include "support/fixtures.h"
+#include "support/main_window_test.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
@@ -32,45 +33,18 @@ namespace {
 
 using testing::TempDir;
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public testing::MainWindowTest {
   protected:
     void SetUp() override {
-        window = std::make_unique<Tform_principal>();
-        window->create_windows();
-        list = window->findChild<QListView*>("lista_arquivos");
-        tab = window->findChild<QTabBar*>("Tab");
+        MainWindowTest::SetUp();
         count = window->findChild<QLabel*>("total_arquivos");
         name = window->findChild<QLabel*>("n_arquivo");
-        ASSERT_TRUE(list && tab && count && name);
+        ASSERT_TRUE(count && name);
     }
-
     std::string picture(const std::string& file, int w = 20, int h = 10) {
-        write_bmp(testing::pattern_bitmap(w, h), dir.file(file));
-        return dir.file(file);
+        return MainWindowTest::picture(file, w, h);
     }
-    QAbstractButton* button(const char* object) {
-        auto* b = window->findChild<QAbstractButton*>(object);
-        EXPECT_TRUE(b) << object;
-        return b;
-    }
-    // Clicks a button as the user does: after the event queue ran empty.
-    void click(const char* object) {
-        window->actions().update_all();
-        button(object)->click();
-    }
-    // The enabled state as the idle-time rules leave it.
-    bool enabled(const char* object) {
-        window->actions().update_all();
-        return button(object)->isEnabled();
-    }
-    void select(int row) {
-        list->setCurrentIndex(list->model()->index(row, 0));
-    }  // as the user does
 
-    TempDir dir;
-    std::unique_ptr<Tform_principal> window;
-    QListView* list = nullptr;
-    QTabBar* tab = nullptr;
     QLabel* count = nullptr;
     QLabel* name = nullptr;
 };

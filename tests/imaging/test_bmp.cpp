@@ -18,9 +18,12 @@
 #include "platform/files.h"
 #include "support/png_reference.h"
 #include "support/temp_dir.h"
+#include "support/failure_of.h"
 
 namespace quillora {
 namespace {
+
+using testing::failure_of;
 
 using quillora::testing::read_bytes;
 using quillora::testing::ReferenceImage;
@@ -166,16 +169,8 @@ Bitmap read_memory(const Bytes& data) {
     return read_bmp(in);
 }
 
-// The message of the quillora::Error that `f` raises, or "(no failure)".
-std::string failure_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
-std::string failure_of(const Bytes& data) {
+// The failure of reading `data` as a BMP file.
+std::string read_failure(const Bytes& data) {
     return failure_of([&] { read_memory(data); });
 }
 
@@ -303,7 +298,7 @@ TEST(BmpRead, FileEndingInsideItsHeadersOrTableFailsWithStreamReadError) {
         {"table count larger than the file", absurd_table.bytes()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(failure_of(c.data), kStreamRead) << c.name;
+        EXPECT_EQ(read_failure(c.data), kStreamRead) << c.name;
     }
 }
 
@@ -388,7 +383,7 @@ TEST(BmpRead, InvalidFilesFailWithBitmapNotValid) {
         {"compression 0xFFFFFFFF", with([](BmpFile& f) { f.compression = 0xFFFFFFFF; })},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(failure_of(c.data), kNotValid) << c.name;
+        EXPECT_EQ(read_failure(c.data), kNotValid) << c.name;
     }
 }
 
@@ -827,12 +822,12 @@ TEST(BmpRead, ImpossibleDimensionsFailWithoutAllocating) {
     BmpFile core = bmp(60000, 60000, 32).with_header_size(12).with_pixels({1, 2, 3, 4});
     Bytes core_bytes = core.bytes();
     ASSERT_EQ(core_bytes.size(), 30u);
-    EXPECT_EQ(failure_of(core_bytes), kOutOfMemory);
+    EXPECT_EQ(read_failure(core_bytes), kOutOfMemory);
 
     BmpFile info = bmp(60000, 60000, 32);
     Bytes info_bytes = info.bytes();
     info_bytes.resize(30);  // cut inside the information header
-    EXPECT_EQ(failure_of(info_bytes), kOutOfMemory);
+    EXPECT_EQ(read_failure(info_bytes), kOutOfMemory);
 
     struct Case {
         const char* name;
@@ -851,7 +846,7 @@ TEST(BmpRead, ImpossibleDimensionsFailWithoutAllocating) {
         BmpFile file = bmp(c.width, c.height, c.bpp);
         if (c.bpp <= 8)
             file.table = colour_table(std::size_t{1} << c.bpp);
-        EXPECT_EQ(failure_of(file.bytes()), kOutOfMemory) << c.name;
+        EXPECT_EQ(read_failure(file.bytes()), kOutOfMemory) << c.name;
     }
 }
 
@@ -866,7 +861,7 @@ TEST(BmpRead, ZeroWidthOrHeightGivesAnEmptyBitmap) {
     }
     // The colour table must still be there.
     BmpFile cut = bmp(0, 5, 8).with_table(colour_table(10));
-    EXPECT_EQ(failure_of(cut.bytes()), kStreamRead);
+    EXPECT_EQ(read_failure(cut.bytes()), kStreamRead);
 }
 
 // ---------------------------------------------------------------------------

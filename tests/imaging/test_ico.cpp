@@ -16,9 +16,12 @@
 #include "platform/display.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
+#include "support/failure_of.h"
 
 namespace quillora {
 namespace {
+
+using testing::failure_of;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -192,16 +195,6 @@ std::uint32_t screen(int depth, std::uint32_t colour) {
                         static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour));
 }
 
-template <typename F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 // Draws an icon file onto a white screen bitmap and returns the bitmap.
 Bitmap drawn(IconPicture& picture, int width = 32, int height = 32, int depth = 32) {
     Bitmap target = create_screen_bitmap(width, height, depth);
@@ -217,13 +210,13 @@ TEST(IcoHeader, ShortFilesAreStreamReadErrors) {
         Bytes data(size, 0);
         if (size > 2)
             data[2] = 1;
-        EXPECT_EQ(error_of([&] { IconPicture picture(data); }), "Stream read error") << size;
+        EXPECT_EQ(failure_of([&] { IconPicture picture(data); }), "Stream read error") << size;
     }
 }
 
 TEST(IcoHeader, TypesAboveOneAreNotIcons) {
     for (std::uint16_t type : {2, 3, 0xFFFF}) {
-        EXPECT_EQ(error_of([&] { IconPicture picture(make_ico({entry(32)}, type)); }),
+        EXPECT_EQ(failure_of([&] { IconPicture picture(make_ico({entry(32)}, type)); }),
                   "Icon image is not valid")
             << type;
     }
@@ -257,7 +250,7 @@ TEST(IcoHeader, ReadsFilesAndReportsMissingOnes) {
     IconPicture picture = IconPicture::read(path);
     drawn(picture);
     EXPECT_EQ(picture.chosen_index(), 1u);
-    const std::string message = error_of([&] { IconPicture::read(dir.file("missing.ico")); });
+    const std::string message = failure_of([&] { IconPicture::read(dir.file("missing.ico")); });
     EXPECT_EQ(message.rfind("Cannot open file \"" + dir.file("missing.ico") + "\". ", 0), 0u)
         << message;
 }
@@ -368,7 +361,7 @@ TEST(IcoChoice, FollowsTheReplacementRule) {
 }
 
 TEST(IcoChoice, NoEntryIsNotAnIcon) {
-    EXPECT_EQ(error_of([] { choose_icon_entry({}, {32, 32}, 32); }), "Icon image is not valid");
+    EXPECT_EQ(failure_of([] { choose_icon_entry({}, {32, 32}, 32); }), "Icon image is not valid");
 }
 
 // Entries of the same size and colour count, told apart by their bits per
@@ -659,7 +652,7 @@ TEST(IcoDraw, ReducedOnSmallTargetsAndNothingOnEmptyOnes) {
 TEST(IcoDraw, TargetsWithPaletteDepthsBelow8AreRefused) {
     const IconImage icon = decode_icon_image(solid(2, 2).encode());
     Bitmap target(2, 2, 4);
-    EXPECT_EQ(error_of([&] { draw_icon(icon, target); }), "Bitmap image is not valid");
+    EXPECT_EQ(failure_of([&] { draw_icon(icon, target); }), "Bitmap image is not valid");
 }
 
 // ---------------------------------------------------------------------------
@@ -920,7 +913,7 @@ TEST(IcoAlpha, DamagedPngIsNotAnIcon) {
     e.data = encode_png(2, 2, Bytes(16, 200));
     e.data.resize(e.data.size() / 2);
     IconPicture picture(make_ico({e}));
-    EXPECT_EQ(error_of([&] { drawn(picture); }), "Icon image is not valid");
+    EXPECT_EQ(failure_of([&] { drawn(picture); }), "Icon image is not valid");
 }
 
 TEST(IcoAlpha, ThirtyTwoBitEntryWithUsedAlphaIsComposited) {
@@ -1058,7 +1051,7 @@ TEST(IcoPngPicture, DamagedOrHugePngPicturesAreNotIcons) {
         IconPicture picture(data);
         // Nothing large is held for them before they fail.
         EXPECT_LT(picture.draw_memory(), 4096u) << data.size();
-        EXPECT_EQ(error_of([&] { drawn(picture); }), "Icon image is not valid") << data.size();
+        EXPECT_EQ(failure_of([&] { drawn(picture); }), "Icon image is not valid") << data.size();
     }
 }
 
@@ -1087,14 +1080,14 @@ TEST(IcoDamage, DirectoryProblemsAreNotIcons) {
     };
     for (const Case& c : cases) {
         IconPicture picture(c.file);
-        EXPECT_EQ(error_of([&] { drawn(picture); }), "Icon image is not valid") << c.what;
+        EXPECT_EQ(failure_of([&] { drawn(picture); }), "Icon image is not valid") << c.what;
         EXPECT_EQ(picture.width(), 32) << c.what;
     }
     // Only the chosen entry's place matters.
     Entry outside16 = entry(16);
     outside16.offset = 1u << 20;
     IconPicture other(make_ico({outside16, entry(32)}));
-    EXPECT_EQ(error_of([&] { drawn(other); }), "(no error)");
+    EXPECT_EQ(failure_of([&] { drawn(other); }), "(no failure)");
     EXPECT_EQ(other.chosen_index(), 1u);
 }
 
@@ -1153,13 +1146,13 @@ TEST(IcoDamage, UnreadableImageDataIsOutOfResources) {
          }()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(error_of([&] { decode_icon_image(c.data, 4, 4); }), "Out of system resources")
+        EXPECT_EQ(failure_of([&] { decode_icon_image(c.data, 4, 4); }), "Out of system resources")
             << c.what;
         Entry e;
         e.width = e.height = 4;
         e.data = c.data;
         IconPicture picture(make_ico({e}));
-        EXPECT_EQ(error_of([&] { drawn(picture); }), "Out of system resources") << c.what;
+        EXPECT_EQ(failure_of([&] { drawn(picture); }), "Out of system resources") << c.what;
     }
     EXPECT_NO_THROW(decode_icon_image(good, 4, 4));
     // Trailing bytes after the mask do no harm.

@@ -15,9 +15,12 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
+#include "support/failure_of.h"
 
 namespace quillora {
 namespace {
+
+using testing::failure_of;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -99,16 +102,6 @@ Bytes encode(const IconImage& icon) {
     MemoryIconStream stream;
     EncodeIconToStream(stream, icon);
     return stream.bytes;
-}
-
-template <typename F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 // The rows of a bitmap in file order: bottom row first.
@@ -311,14 +304,14 @@ TEST(IconWriterFailures, MissingIconsAndBitmapsWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryIconStream stream;
-        EXPECT_EQ(error_of([&] { EncodeIconToStream(stream, c.icon); }), c.error);
+        EXPECT_EQ(failure_of([&] { EncodeIconToStream(stream, c.icon); }), c.error);
         EXPECT_TRUE(stream.bytes.empty());
     }
 
     MemoryIconStream stream;
-    EXPECT_EQ(error_of([&] { EncodeIconBitmaps(stream, nullptr, &no_colour.mask); }),
+    EXPECT_EQ(failure_of([&] { EncodeIconBitmaps(stream, nullptr, &no_colour.mask); }),
               kBitmapNotValid);
-    EXPECT_EQ(error_of([&] { prepare_icon_bitmap_header(nullptr); }), kBitmapNotValid);
+    EXPECT_EQ(failure_of([&] { prepare_icon_bitmap_header(nullptr); }), kBitmapNotValid);
     EXPECT_TRUE(stream.bytes.empty());
 }
 
@@ -349,7 +342,7 @@ TEST(IconWriterSave, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(error_of([&] { SaveIconAsIcoFile(c.icon, path); }), c.error);
+        EXPECT_EQ(failure_of([&] { SaveIconAsIcoFile(c.icon, path); }), c.error);
         EXPECT_EQ(files::read_file(path), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"icon.ico"});
     }
@@ -361,9 +354,9 @@ TEST(IconWriterSave, TheFileIsCreatedBeforeTheIconIsExamined) {
     const std::string expected =
         "Cannot create file \"" + missing + "\". " + system_error_text(ENOENT);
     // A target that cannot be created is reported even for an empty icon.
-    EXPECT_EQ(error_of([&] { SaveIconAsIcoFile(nullptr, missing); }), expected);
-    EXPECT_EQ(error_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), missing); }), expected);
-    EXPECT_EQ(error_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), dir.path().string()); }),
+    EXPECT_EQ(failure_of([&] { SaveIconAsIcoFile(nullptr, missing); }), expected);
+    EXPECT_EQ(failure_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), missing); }), expected);
+    EXPECT_EQ(failure_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), dir.path().string()); }),
               "Cannot create file \"" + dir.path().string() + "\". " + system_error_text(EISDIR));
     EXPECT_TRUE(dir.entries().empty());
 }
@@ -371,9 +364,9 @@ TEST(IconWriterSave, TheFileIsCreatedBeforeTheIconIsExamined) {
 TEST(IconWriterSave, RelativePathsAreNamedInFullInFailures) {
     const std::string relative = "quillora-no-such-folder-7f3a/icon.ico";
     const std::string full = (std::filesystem::current_path() / relative).string();
-    EXPECT_EQ(error_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), relative); }),
+    EXPECT_EQ(failure_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), relative); }),
               "Cannot create file \"" + full + "\". " + system_error_text(ENOENT));
-    EXPECT_EQ(error_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), ""); }),
+    EXPECT_EQ(failure_of([&] { SaveIconAsIcoFile(make_icon(8, 8, 24), ""); }),
               "Cannot create file \"\". " + system_error_text(ENOENT));
 }
 

@@ -26,9 +26,12 @@
 #include "platform/display.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
+#include "support/failure_of.h"
 
 namespace quillora {
 namespace {
+
+using testing::failure_of;
 
 using testing::read_bytes;
 using testing::TempDir;
@@ -39,17 +42,6 @@ std::string data_file(const std::string& name) {
 
 std::string jpeg_error(int code) {
     return "JPEG error #" + std::to_string(code);
-}
-
-// The message of the failure `f` raises, or "" when it raises none.
-template <typename F>
-std::string failure_of(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return {};
 }
 
 // A photo-like 24-bit picture: smooth gradients, noise and hard edges.
@@ -435,7 +427,7 @@ TEST(JpegDecode, CutOffFileDecodesWithoutFailure) {
                                       whole.begin() + static_cast<std::ptrdiff_t>(keep));
         JpegPicture picture(cut);
         Bitmap target = create_screen_bitmap(width, height, 32);
-        ASSERT_EQ(failure_of([&] { picture.draw(target); }), "");
+        ASSERT_EQ(failure_of([&] { picture.draw(target); }), "(no failure)");
         // The first rows come whole from the data that is there; without its
         // end-of-image marker the picture is complete.
         if (keep >= whole.size() / 2) {
@@ -453,7 +445,7 @@ TEST(JpegDecode, CutOffFileDecodesWithoutFailure) {
     std::vector<std::uint8_t> progressive = read_bytes(data_file("progressive.jpg"));
     progressive.resize(last_scan_start(progressive) + 40);
     JpegPicture picture(progressive);
-    EXPECT_EQ(failure_of([&] { picture.decoded(); }), "");
+    EXPECT_EQ(failure_of([&] { picture.decoded(); }), "(no failure)");
     EXPECT_EQ(picture.decoded().width(), 48);
 }
 
