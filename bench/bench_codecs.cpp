@@ -138,10 +138,10 @@ const std::vector<std::uint8_t>& photo_jpeg() {
 // What the JPEG-to-BMP converter does with the file's bytes: read the header,
 // make a white screen bitmap of the picture's size, draw the picture on it.
 void BM_DecodeJpegToScreen(benchmark::State& state) {
-    display::ScopedDisplay screen(static_cast<int>(state.range(0)));
+    const auto screen = display::Screen::of_depth(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        JpegPicture picture(photo_jpeg());
-        Bitmap target = create_screen_bitmap(picture.width(), picture.height());
+        JpegPicture picture(photo_jpeg(), screen);
+        Bitmap target = create_screen_bitmap(picture.width(), picture.height(), screen.depth);
         picture.draw(target);
         benchmark::DoNotOptimize(target.bits());
     }
@@ -153,10 +153,9 @@ BENCHMARK(BM_DecodeJpegToScreen)->Apply(depths)->Arg(16)->Unit(benchmark::kMilli
 // Decoding into the picture's own bitmap and drawing that, for comparison
 // with the straight decode above.
 void BM_DecodeJpegThenDraw(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     for (auto _ : state) {
         JpegPicture picture(photo_jpeg());
-        Bitmap target = create_screen_bitmap(picture.width(), picture.height());
+        Bitmap target = create_screen_bitmap(picture.width(), picture.height(), 32);
         draw(picture.decoded(), target);
         benchmark::DoNotOptimize(target.bits());
     }
@@ -171,7 +170,6 @@ void BM_EncodeJpeg(benchmark::State& state) {
         photo(static_cast<int>(state.range(0)) == 16 ? 24 : static_cast<int>(state.range(0)));
     if (state.range(0) == 16) {
         Bitmap sixteen(kWidth, kHeight, 16);
-        display::ScopedDisplay screen(16);
         draw(bitmap, sixteen);
         bitmap = std::move(sixteen);
     }
@@ -199,7 +197,6 @@ BENCHMARK(BM_EncodeJpegFile)->Apply(depths)->Unit(benchmark::kMillisecond);
 // Whole conversions, file to file, as quillora-convert runs them: the 24-bit
 // BMP of an image tool to JPEG, and that JPEG to a 32-bit BMP.
 void BM_ConvertBmpToJpeg(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     std::string source = scratch().file("convert-source.bmp");
     write_bmp(photo(24), source);
     std::string stem = scratch().file("converted");
@@ -210,7 +207,6 @@ void BM_ConvertBmpToJpeg(benchmark::State& state) {
 BENCHMARK(BM_ConvertBmpToJpeg)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertJpegToBmp(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     std::string source = scratch().file("convert-source.jpg");
     files::write_file(source, photo_jpeg().data(), photo_jpeg().size());
     std::string stem = scratch().file("converted");
@@ -264,7 +260,6 @@ std::vector<std::uint8_t> with_segment(const std::vector<std::uint8_t>& jpeg, st
 }
 
 void BM_ConvertCameraPhoto(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     static const std::vector<std::uint8_t> plain =
         encode_jpeg(photo(24, kPhotoWidth, kPhotoHeight));
     std::vector<std::uint8_t> file = plain;

@@ -45,10 +45,10 @@ BENCHMARK(BM_CountExeIcons);
 
 // The icon of the one group, at each screen depth.
 void BM_ExtractExeIcon(benchmark::State& state) {
-    display::ScopedDisplay display(static_cast<int>(state.range(0)));
+    const auto screen = display::Screen::of_depth(static_cast<int>(state.range(0)));
     const std::vector<std::uint8_t> exe = sample_executable();
     for (auto _ : state) {
-        auto icon = exe_icons::extract_exe_icon(exe, 0);
+        auto icon = exe_icons::extract_exe_icon(exe, 0, screen);
         benchmark::DoNotOptimize(icon->colour.bits());
     }
     state.SetItemsProcessed(state.iterations());

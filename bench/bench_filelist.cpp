@@ -118,11 +118,10 @@ BENCHMARK(BM_DecodeJpegScaled24MP)->Unit(benchmark::kMillisecond);
 
 // For comparison: the same file decoded at full size onto a screen bitmap.
 void BM_DecodeJpegFull24MP(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     const std::vector<std::uint8_t> data = files::read_file(scratch().jpeg());
     for (auto _ : state) {
         JpegPicture picture(data);
-        Bitmap target = create_screen_bitmap(picture.width(), picture.height());
+        Bitmap target = create_screen_bitmap(picture.width(), picture.height(), 32);
         picture.draw(target);
         benchmark::DoNotOptimize(target.bits());
     }

@@ -40,7 +40,6 @@ void expect_scan_limit(benchmark::State& state, F&& f) {
 }
 
 void BM_ScanBombConverted(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     std::string folder =
         (std::filesystem::temp_directory_path() / "quillora-bench-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr)
@@ -56,7 +55,6 @@ void BM_ScanBombConverted(benchmark::State& state) {
 BENCHMARK(BM_ScanBombConverted)->Unit(benchmark::kMillisecond);
 
 void BM_ScanBombDecoded(benchmark::State& state) {
-    display::ScopedDisplay screen(32);
     for (auto _ : state) {
         expect_scan_limit(state, [] {
             JpegPicture picture(scan_bomb());

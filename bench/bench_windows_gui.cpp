@@ -157,9 +157,9 @@ BENCHMARK(BM_LoadListFileFromClick)->Unit(benchmark::kMillisecond)->UseRealTime(
 // depth (the screen of the platform in use: run under Xvfb with
 // QT_QPA_PLATFORM=xcb for a real one), and the viewer taking the picture.
 void BM_GrabPrimaryScreen(benchmark::State& state) {
-    quillora::display::ScopedDisplay depth(static_cast<int>(state.range(0)));
+    const int depth = quillora::display::normalised_depth(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        quillora::Bitmap capture = quillora::grab_primary_screen();
+        quillora::Bitmap capture = quillora::grab_primary_screen(depth);
         if (capture.empty())
             state.SkipWithError("the system gave no picture");
         benchmark::DoNotOptimize(capture.row(0));
@@ -174,9 +174,8 @@ BENCHMARK(BM_GrabPrimaryScreen)
     ->UseRealTime();
 
 void BM_ViewerTakesCapture(benchmark::State& state) {
-    quillora::display::ScopedDisplay depth(32);
     quillora::Tform_screen viewer;
-    const quillora::Bitmap capture = quillora::create_screen_bitmap(1920, 1080);
+    const quillora::Bitmap capture = quillora::create_screen_bitmap(1920, 1080, 32);
     for (auto _ : state) {
         state.PauseTiming();
         quillora::Bitmap copy = capture.clone();
@@ -193,7 +192,7 @@ const std::vector<std::string>& batch_pictures() {
         const std::string dir =
             (std::filesystem::temp_directory_path() / "quillora-bench-batch").string();
         std::filesystem::create_directories(dir + "/out");
-        quillora::Bitmap picture = quillora::create_screen_bitmap(1920, 1080);
+        quillora::Bitmap picture = quillora::create_screen_bitmap(1920, 1080, 32);
         for (int y = 0; y < picture.height(); ++y) {
             std::uint8_t* row = picture.row(y);
             for (int x = 0; x < picture.width() * 4; ++x)

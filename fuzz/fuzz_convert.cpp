@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string source = scratch.folder() + "/input";
     files::write_file(source, data, size);
     for (int depth : {32, 24, 16, 8}) {
-        display::ScopedDisplay screen(depth);
         for (Mode mode : {Mode::BmpToJpeg, Mode::JpegToBmp, Mode::IcoToBmp, Mode::IcoToJpeg}) {
             try {
-                convert_file(mode, source, scratch.folder() + "/output", budget);
+                convert_file(mode, source, scratch.folder() + "/output",
+                             display::Screen::of_depth(depth), budget);
             } catch (const Error&) {
             }
         }

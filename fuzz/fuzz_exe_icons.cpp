@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quillora::display::Size icon_size{32, 32};
     if (size >= 4 && (data[3] & 63) != 0)
         icon_size = {data[3] & 63, data[3] & 63};
-    quillora::display::ScopedDisplay display(depth, icon_size);
+    const quillora::display::Screen screen{depth, icon_size};
 
     const std::span<const std::uint8_t> bytes(data, size);
     const int count = quillora::exe_icons::count_exe_icons(bytes);
     const int last = std::min(count, 8);
     for (int index = -1; index <= last; ++index) {
-        const auto icon = quillora::exe_icons::extract_exe_icon(bytes, index);
+        const auto icon = quillora::exe_icons::extract_exe_icon(bytes, index, screen);
         if (icon && (icon->width() != icon_size.width || icon->height() != icon_size.height ||
                      icon->mask.bpp() != 1))
             __builtin_trap();

@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quillora::display::Size icon_size{32, 32};
     if (size >= 1 && data[0] != 0)
         icon_size = {data[0], data[0]};
-    quillora::display::ScopedDisplay display(depth, icon_size);
+    const quillora::display::Screen screen{depth, icon_size};
     try {
-        quillora::IconPicture picture(std::vector<std::uint8_t>(data, data + size));
+        quillora::IconPicture picture(std::vector<std::uint8_t>(data, data + size), screen);
         (void)picture.width();
         quillora::Bitmap target = quillora::create_screen_bitmap(32, 32, depth);
         picture.draw(target);

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The size picks the screen: true colour, 24, 16 bits, or 8 bits at start
     // (quantised decoding of colour files).
     static const int kDepths[] = {32, 24, 16, 8};
-    display::set_screen_depth(kDepths[size % 4]);
+    const auto screen = display::Screen::of_depth(kDepths[size % 4]);
     try {
-        JpegPicture picture(std::vector<std::uint8_t>(data, data + size));
+        JpegPicture picture(std::vector<std::uint8_t>(data, data + size), screen);
         if (static_cast<long long>(picture.width()) * picture.height() <= kMaxPixels) {
-            Bitmap target = create_screen_bitmap(picture.width(), picture.height());
+            Bitmap target = create_screen_bitmap(picture.width(), picture.height(), screen.depth);
             picture.draw(target);
             // Drawn again: from the decoded pixels, or straight once more.
             picture.draw(target);

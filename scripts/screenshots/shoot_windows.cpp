@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    quillora::display::init_from_primary_screen();
     g_output = QString::fromLocal8Bit(argv[1]);
 
     quillora::Tform_principal window;

@@ -6,7 +6,6 @@
 #include "app/frm_erro.h"
 #include "app/frm_principal.h"
 #include "app/translations_qt.h"
-#include "platform/display_qt.h"
 #include "platform/maker.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +18,6 @@ int main(int argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    quillora::display::init_from_primary_screen();
 
     std::unique_ptr<quillora::Tform_principal> window;
     try {

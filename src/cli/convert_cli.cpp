@@ -373,7 +373,6 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
 
-    display::set_screen_depth(options.screen_depth);
     // The names and kept folders come from the whole list, so shards agree.
     BatchPlan plan = plan_batch(options.mode, options.files, options.output,
                                 options.keep_folders ? Subfolders::Kept : Subfolders::Flat);
@@ -393,6 +392,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     };
 
     BatchOptions batch;
+    batch.screen = display::Screen::of_depth(options.screen_depth);
     batch.workers = options.jobs;
     BatchCallbacks callbacks;
     std::size_t finished = 0;

@@ -89,14 +89,15 @@ void make_kept_folders(const BatchPlan& plan, const BatchEntry& entry) {
 }
 
 // Converts one entry; every failure becomes its result.
-FileResult convert_entry(const BatchPlan& plan, const BatchEntry& entry, std::size_t index) {
+FileResult convert_entry(const BatchPlan& plan, const BatchEntry& entry, std::size_t index,
+                         const display::Screen& screen) {
     FileResult result;
     result.index = index;
     try {
         if (plan.subfolders == Subfolders::Kept)
             make_kept_folders(plan, entry);
         result.outcome =
-            convert_file(plan.mode, entry.source, entry.stem) == ConvertResult::Converted
+            convert_file(plan.mode, entry.source, entry.stem, screen) == ConvertResult::Converted
                 ? FileOutcome::Converted
                 : FileOutcome::Skipped;
     } catch (const Error& e) {
@@ -237,7 +238,7 @@ BatchSummary run_batch(const BatchPlan& plan, const BatchOptions& options,
                 }
                 if (options.starting)
                     options.starting(i);
-                FileResult result = convert_entry(plan, plan.entries[i], i);
+                FileResult result = convert_entry(plan, plan.entries[i], i, options.screen);
                 if (result.outcome == FileOutcome::Failed &&
                     options.stop_when_output_folder_fails &&
                     !files::usable_folder(plan.output_directory)) {

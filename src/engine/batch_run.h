@@ -10,6 +10,7 @@
 
 #include "engine/modes.h"
 #include "engine/paths.h"
+#include "platform/display.h"
 
 namespace quillora {
 
@@ -80,6 +81,9 @@ struct BatchOptions {
     // Called on a worker's thread just before entry `index` converts. The
     // program sets none; tests use it to act at a known point of a run.
     std::function<void(std::size_t index)> starting;
+    // The screen the pictures are drawn for: the depth of BMP outputs, the
+    // icon size, whether colour JPEG pictures decode to 236 colours.
+    display::Screen screen;
 };
 
 struct BatchCallbacks {

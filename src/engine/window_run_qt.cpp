@@ -7,6 +7,7 @@
 #include "engine/run_progress.h"
 #include "engine/run_report.h"
 #include "engine/step_list_qt.h"
+#include "platform/display_qt.h"
 #include "platform/maker.h"
 #include "ui/dialogs_qt.h"
 #include "ui/other_windows_qt.h"
@@ -18,6 +19,8 @@ namespace quillora {
 WindowRun::WindowRun(ProgressoBar& bar, QWidget* owner)
     : QObject(owner), progresso_(std::make_unique<Tform_progresso>()), bar_(bar), owner_(owner) {
     progresso_->hide();
+    // Pictures are drawn for the screen the program shows them on.
+    options_.screen = display::primary_screen();
     connect(progresso_.get(), &Tform_progresso::cancel_clicked, this, [this] { cancel_ = true; });
     connect(progresso_.get(), &Tform_progresso::shown, this, [this] { cancel_ = false; });
     connect(progresso_.get(), &Tform_progresso::closed, this, [this] { cancel_ = false; });

@@ -11,6 +11,7 @@
 #include "engine/paths.h"
 #include "filelist/picture_image_qt.h"
 #include "imaging/picture_loader.h"
+#include "platform/display_qt.h"
 #include "platform/files.h"
 
 namespace quillora {
@@ -117,7 +118,7 @@ void InfoPanel::fill(const std::string& path) {
 
     {
         // Only measured; the picture is released at once.
-        std::unique_ptr<Picture> picture = load_picture(path);
+        std::unique_ptr<Picture> picture = load_picture(path, display::primary_screen());
         n_resolucao_->setText(QString::asprintf("%d x %d", picture->width(), picture->height()));
     }
 

@@ -7,6 +7,7 @@
 #include "imaging/jpeg.h"
 #include "imaging/jpeg_scaled.h"
 #include "imaging/picture_loader.h"
+#include "platform/display_qt.h"
 #include "platform/error.h"
 
 namespace quillora {
@@ -76,7 +77,7 @@ QImage thumbnail_image(Picture& picture) {
 }
 
 QImage thumbnail_image(const std::string& path) {
-    std::unique_ptr<Picture> picture = load_picture(path);
+    std::unique_ptr<Picture> picture = load_picture(path, display::primary_screen());
     return thumbnail_image(*picture);
 }
 

@@ -6,13 +6,14 @@
 #include "engine/paths.h"
 #include "filelist/picture_image_qt.h"
 #include "imaging/picture_loader.h"
+#include "platform/display_qt.h"
 #include "ui/centre_qt.h"
 
 namespace quillora {
 
 std::unique_ptr<QDialog> make_preview(const std::string& path) {
     // Load first: a picture that cannot be read gives no window at all.
-    std::unique_ptr<Picture> picture = load_picture(path);
+    std::unique_ptr<Picture> picture = load_picture(path, display::primary_screen());
     QImage image = picture_to_image(*picture);
     picture.reset();
 

@@ -283,10 +283,6 @@ inline void store_pixel(std::uint8_t* p, int depth, std::uint32_t value) noexcep
 
 }  // namespace
 
-Bitmap create_screen_bitmap(int width, int height) {
-    return create_screen_bitmap(width, height, display::screen_depth());
-}
-
 Bitmap create_screen_bitmap(int width, int height, int depth, bool top_down) {
     depth = display::normalised_depth(depth);
     Bitmap bitmap(width, height, depth, top_down);

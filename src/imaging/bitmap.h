@@ -108,12 +108,9 @@ void clear_fourth_bytes(std::uint8_t* row, int width) noexcept;
 // ---------------------------------------------------------------------------
 // Screen bitmaps: the screen's pixel depth, every pixel white.
 
-// A white bitmap at the screen's colour depth (platform/display): 32 bits on
-// a true-colour screen (the fourth byte 0), 24, 16 (5-5-5) or 8 bits with the
-// fixed screen palette.
-Bitmap create_screen_bitmap(int width, int height);
-// The same at a given depth (32, 24, 16 or 8), its rows stored top row
-// first when `top_down`.
+// A white bitmap at a screen's colour depth (normalised): 32 bits on a true-
+// colour screen (the fourth byte 0), 24, 16 (5-5-5) or 8 bits with the fixed
+// screen palette; its rows stored top row first when `top_down`.
 Bitmap create_screen_bitmap(int width, int height, int depth, bool top_down = false);
 
 // The 256 colours of the 8-bit screen. Index 0 is black and 255 white, and

@@ -46,9 +46,8 @@ std::vector<GroupImage> read_icon_group(ByteView group) {
     return images;
 }
 
-// Converts a decoded icon to the screen's depth, both bitmaps bottom row first.
-IconImage to_screen(const IconImage& icon) {
-    const int depth = display::screen_depth();
+// Converts a decoded icon to a screen's depth, both bitmaps bottom row first.
+IconImage to_screen(const IconImage& icon, int depth) {
     const int width = icon.width();
     const int height = icon.height();
     IconImage out;
@@ -98,7 +97,8 @@ IconImage to_screen(const IconImage& icon) {
     return out;
 }
 
-std::optional<IconImage> extract(std::span<const std::uint8_t> data, int index) {
+std::optional<IconImage> extract(std::span<const std::uint8_t> data, int index,
+                                 const display::Screen& screen) {
     if (index < 0)
         return std::nullopt;
     pe::ResourceReader reader(data);
@@ -117,8 +117,7 @@ std::optional<IconImage> extract(std::span<const std::uint8_t> data, int index) 
         const auto image = reader.icon_image(images[i].id, group->language);
         return image ? icon_image_bits(*image) : 0u;
     };
-    const std::size_t chosen = choose_icon_entry(entries, display::system_icon_size(),
-                                                 display::screen_depth(), image_bits);
+    const std::size_t chosen = choose_icon_entry(entries, screen.icon, screen.depth, image_bits);
 
     // The image: the numbered icon resource the chosen entry names, in the
     // group's language when it has that one.
@@ -129,13 +128,13 @@ std::optional<IconImage> extract(std::span<const std::uint8_t> data, int index) 
 
     // A larger image is reduced to fit the system icon size keeping its
     // shape, at the top-left corner; a smaller one is stretched to it.
-    const display::Size size = display::system_icon_size();
+    const display::Size size = screen.icon;
     IconImage decoded = decode_icon_image(*image);
     if (decoded.width() > size.width || decoded.height() > size.height)
         decoded = reduce_icon_image(decoded, size);
     else if (decoded.width() != size.width || decoded.height() != size.height)
         decoded = scale_icon_image(decoded, size.width, size.height);
-    return to_screen(decoded);
+    return to_screen(decoded, screen.depth);
 }
 
 }  // namespace
@@ -153,19 +152,21 @@ int count_exe_icons(const std::string& path) noexcept {
     }
 }
 
-std::optional<IconImage> extract_exe_icon(std::span<const std::uint8_t> data, int index) noexcept {
+std::optional<IconImage> extract_exe_icon(std::span<const std::uint8_t> data, int index,
+                                          const display::Screen& screen) noexcept {
     try {
-        return extract(data, index);
+        return extract(data, index, screen);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<IconImage> extract_exe_icon(const std::string& path, int index) noexcept {
+std::optional<IconImage> extract_exe_icon(const std::string& path, int index,
+                                          const display::Screen& screen) noexcept {
     try {
         if (index < 0)
             return std::nullopt;
-        return extract(files::read_file(path), index);
+        return extract(files::read_file(path), index, screen);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imaging/icon_image.h"
+#include "platform/display.h"
 
 namespace quillora::exe_icons {
 
@@ -22,8 +23,8 @@ int count_exe_icons(const std::string& path) noexcept;
 
 // The icon of the group at a zero-based index, the groups taken in the order
 // of the resource directory (named groups first, then numbered ones, each as
-// stored). Of the group's images the one that fits the system icon size at
-// the screen depth best is chosen (choose_icon_entry, an image's own header
+// stored). Of the group's images the one that fits `screen`'s icon size at
+// its depth best is chosen (choose_icon_entry, an image's own header
 // telling its bits per pixel when the group does not), decoded (a DIB or a
 // PNG image) and brought to the system icon size: an image wider or higher
 // than that is reduced to fit it keeping its shape (reduce_icon_image: top-
@@ -36,8 +37,10 @@ int count_exe_icons(const std::string& path) noexcept;
 // No icon (nullopt) for a negative index, an index past the last group, a
 // group or image that is damaged or missing, and data that is not an
 // executable. Never fails.
-std::optional<IconImage> extract_exe_icon(std::span<const std::uint8_t> data, int index) noexcept;
+std::optional<IconImage> extract_exe_icon(std::span<const std::uint8_t> data, int index,
+                                          const display::Screen& screen = {}) noexcept;
 // The same for a file; a file that cannot be read holds no icon.
-std::optional<IconImage> extract_exe_icon(const std::string& path, int index) noexcept;
+std::optional<IconImage> extract_exe_icon(const std::string& path, int index,
+                                          const display::Screen& screen = {}) noexcept;
 
 }  // namespace quillora::exe_icons

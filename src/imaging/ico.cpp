@@ -92,24 +92,24 @@ std::vector<IconEntry> read_icon_directory(std::span<const std::uint8_t> data) {
     return entries;
 }
 
-IconPicture::IconPicture(std::vector<std::uint8_t> data)
-    : data_(std::move(data)), png_(is_png(data_)) {
+IconPicture::IconPicture(std::vector<std::uint8_t> data, const display::Screen& screen)
+    : data_(std::move(data)), screen_(screen), png_(is_png(data_)) {
     // A PNG picture is an icon of that one image.
     header_ = png_ ? IconFileHeader{0, 1, 1} : read_icon_file_header(data_);
     if (header_.type > 1)
         fail(kIconNotValid);
 }
 
-IconPicture IconPicture::read(const std::string& path) {
-    return IconPicture(files::read_file(path));
+IconPicture IconPicture::read(const std::string& path, const display::Screen& screen) {
+    return IconPicture(files::read_file(path), screen);
 }
 
 int IconPicture::width() const {
-    return image_ ? image_->width() : display::system_icon_size().width;
+    return image_ ? image_->width() : screen_.icon.width;
 }
 
 int IconPicture::height() const {
-    return image_ ? image_->height() : display::system_icon_size().height;
+    return image_ ? image_->height() : screen_.icon.height;
 }
 
 void IconPicture::draw(Bitmap& target) {
@@ -132,8 +132,7 @@ IconPicture::Choice IconPicture::choose() const {
         return file.fits(e.offset, e.bytes) ? icon_image_bits(file.sub(e.offset, e.bytes).span())
                                             : 0u;
     };
-    const std::size_t index = choose_icon_entry(entries, display::system_icon_size(),
-                                                display::screen_depth(), image_bits);
+    const std::size_t index = choose_icon_entry(entries, screen_.icon, screen_.depth, image_bits);
     const IconEntry& entry = entries[index];
     return {index, file.sub(entry.offset, entry.bytes).span(), icon_entry_pixels(entry.width),
             icon_entry_pixels(entry.height)};

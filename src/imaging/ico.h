@@ -86,11 +86,13 @@ class IconPicture final : public Picture {
     // Fails with "Stream read error" for data shorter than 6 bytes and with
     // "Icon image is not valid" for a type greater than 1. Data that starts
     // with the PNG signature counts as an icon file (type 1) of one image.
-    explicit IconPicture(std::vector<std::uint8_t> data);
+    // The image chosen is the one that best fits `screen`'s icon size and
+    // depth.
+    explicit IconPicture(std::vector<std::uint8_t> data, const display::Screen& screen = {});
     // Reads a whole file ("Cannot open file "%s". %s").
-    static IconPicture read(const std::string& path);
+    static IconPicture read(const std::string& path, const display::Screen& screen = {});
 
-    // The system icon size until an image is chosen, then the image's size.
+    // The screen's icon size until an image is chosen, then the image's size.
     int width() const override;
     int height() const override;
 
@@ -128,6 +130,7 @@ class IconPicture final : public Picture {
     void choose_and_decode();
 
     std::vector<std::uint8_t> data_;
+    display::Screen screen_;
     bool png_;  // a PNG picture rather than an icon file
     IconFileHeader header_;
     std::optional<IconImage> image_;

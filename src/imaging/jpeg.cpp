@@ -212,16 +212,17 @@ void compress(Destination&& destination, const Bitmap& bitmap) {
 
 // ---------------------------------------------------------------------------
 
-JpegPicture::JpegPicture(std::vector<std::uint8_t> data) : data_(std::move(data)) {
+JpegPicture::JpegPicture(std::vector<std::uint8_t> data, const display::Screen& screen)
+    : data_(std::move(data)), palette_screen_(screen.palette()) {
     read_header();
 }
 
-JpegPicture JpegPicture::read(const std::string& path) {
-    return JpegPicture(files::read_file(path));
+JpegPicture JpegPicture::read(const std::string& path, const display::Screen& screen) {
+    return JpegPicture(files::read_file(path), screen);
 }
 
-JpegPicture JpegPicture::open(const std::string& path) {
-    JpegPicture picture;
+JpegPicture JpegPicture::open(const std::string& path, const display::Screen& screen) {
+    JpegPicture picture(screen);
     picture.file_ = std::make_unique<files::InputFile>(path);
     picture.read_header();
     return picture;
@@ -270,7 +271,7 @@ std::uint64_t JpegPicture::source_memory() const noexcept {
 bool JpegPicture::quantised() const noexcept {
     // The library quantises grey and RGB pixels; CMYK pictures are converted
     // by the program and drawn like any true-colour bitmap.
-    return grayscale_ || (display::startup_depth() <= 8 && inks_ != JpegInks::kCmyk);
+    return grayscale_ || (palette_screen_ && inks_ != JpegInks::kCmyk);
 }
 
 bool JpegPicture::decodes_straight_into(int width, int height, int bpp,

@@ -11,6 +11,7 @@
 #include "imaging/bmp.h"
 #include "imaging/colour_profile.h"
 #include "imaging/picture.h"
+#include "platform/display.h"
 #include "platform/files.h"
 
 namespace quillora {
@@ -20,9 +21,9 @@ namespace quillora {
 //
 // Decoding: full size, accurate integer DCT, smooth upsampling, block
 // smoothing. Colour files give 24 bits per pixel; grayscale files give 8 bits
-// with 236 evenly spread grey levels and Floyd-Steinberg dithering; when the
-// screen had 8 bits per pixel or less at start (display::startup_depth()),
-// RGB files too give 8 bits: 236 colours chosen in two passes, dithered.
+// with 236 evenly spread grey levels and Floyd-Steinberg dithering; for a
+// screen of 8 bits per pixel (the screen the picture is made for), RGB files
+// too give 8 bits: 236 colours chosen in two passes, dithered.
 //
 // The picture is the one a colour-managed viewer shows: turned as its EXIF
 // orientation says (width() and height() are the sides as shown, swapped for
@@ -42,16 +43,16 @@ class JpegPicture final : public Picture {
     // Reads the header at once. An empty file is accepted (size 0, drawing
     // it fails); a header the library refuses fails with "JPEG error #N"
     // (#53 for data that does not start with the start-of-image marker).
-    explicit JpegPicture(std::vector<std::uint8_t> data);
+    explicit JpegPicture(std::vector<std::uint8_t> data, const display::Screen& screen = {});
     // Reads the whole file. Fails with "Cannot open file "%s". %s" too.
-    static JpegPicture read(const std::string& path);
+    static JpegPicture read(const std::string& path, const display::Screen& screen = {});
     // Opens the file and reads its header; the pixels are read from the file
     // when the picture is decoded, through a buffer of a few pages, never
     // whole. A first pass over the file counts its scans and finds the marker
     // segments before the first scan (the orientation and the profile are
     // taken from their first kMaxHeadBytes). Fails as read() does, and with
     // "Stream read error" when the file cannot be read.
-    static JpegPicture open(const std::string& path);
+    static JpegPicture open(const std::string& path, const display::Screen& screen = {});
     static constexpr std::uint64_t kMaxHeadBytes = std::uint64_t{32} << 20;
 
     int width() const override { return width_; }
@@ -109,12 +110,13 @@ class JpegPicture final : public Picture {
     std::uint64_t save_bmp_memory(int depth) const noexcept;
 
   private:
-    JpegPicture() = default;
+    explicit JpegPicture(const display::Screen& screen) : palette_screen_(screen.palette()) {}
     void read_header();
 
     std::vector<std::uint8_t> data_;
     std::unique_ptr<files::InputFile> file_;
     int scans_ = 0;  // of an opened file
+    bool palette_screen_ = false;
     int width_ = 0, height_ = 0;
     int stored_width_ = 0, stored_height_ = 0;
     int orientation_ = 1;

@@ -21,7 +21,7 @@ std::string extension_of(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Picture> load_picture(const std::string& path) {
+std::unique_ptr<Picture> load_picture(const std::string& path, const display::Screen& screen) {
     const std::string written = extension_of(path);
     std::string ext = written;
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
@@ -30,9 +30,9 @@ std::unique_ptr<Picture> load_picture(const std::string& path) {
     if (ext == "bmp")
         return std::make_unique<BitmapPicture>(read_bmp(path));
     if (ext == "ico")
-        return std::make_unique<IconPicture>(IconPicture::read(path));
+        return std::make_unique<IconPicture>(IconPicture::read(path, screen));
     if (ext == "jpg" || ext == "jpeg")
-        return std::make_unique<JpegPicture>(JpegPicture::read(path));
+        return std::make_unique<JpegPicture>(JpegPicture::read(path, screen));
     if (ext == "wmf" || ext == "emf") {
         throw Error("Metafile pictures (." + written + ") cannot be shown on this system");
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imaging/picture.h"
+#include "platform/display.h"
 
 namespace quillora {
 
@@ -12,6 +13,7 @@ namespace quillora {
 // extension in any case). Metafiles ("wmf", "emf") are recognised but cannot
 // be read here. Any other extension, the empty one included, fails with
 // "Unknown picture file extension (.%s)" and the extension as written.
-std::unique_ptr<Picture> load_picture(const std::string& path);
+// Icons and JPEG pictures are made for `screen` (IconPicture, JpegPicture).
+std::unique_ptr<Picture> load_picture(const std::string& path, const display::Screen& screen = {});
 
 }  // namespace quillora

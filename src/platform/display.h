@@ -1,44 +1,28 @@
-// Facts about the display that pictures depend on. The desktop program sets
-// them once from the primary screen at start; the command-line converter and
-// the tests set them directly.
+// Facts about the screen that pictures are drawn for. They reach the codecs
+// and converters as a value: the desktop program takes it from its primary
+// screen (display_qt), the command-line converter from --screen-depth.
 #pragma once
 
 namespace quillora::display {
-
-// Bits per pixel of bitmaps compatible with the screen: 32, 24, 16 or 8.
-// Any depth of 24 or more is a true-colour screen and counts as 32.
-int screen_depth() noexcept;
-void set_screen_depth(int bits) noexcept;
-
-// The depth the screen had when the program started; it decides whether JPEG
-// files decode to 8 bits per pixel. Set together with the screen depth unless
-// set on its own afterwards.
-int startup_depth() noexcept;
-void set_startup_depth(int bits) noexcept;
 
 struct Size {
     int width;
     int height;
 };
 
-// The platform's standard icon size: 32 x 32.
-Size system_icon_size() noexcept;
-void set_system_icon_size(Size size) noexcept;
-
 // Normalises a reported depth to one the bitmaps support (32, 24, 16 or 8).
 int normalised_depth(int bits) noexcept;
 
-// Restores every fact to its default for as long as it lives (for tests).
-class ScopedDisplay {
-  public:
-    explicit ScopedDisplay(int depth, Size icon = {32, 32}) noexcept;
-    ~ScopedDisplay();
-    ScopedDisplay(const ScopedDisplay&) = delete;
-    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+struct Screen {
+    // Bits per pixel of bitmaps compatible with the screen: 32, 24, 16 or 8.
+    int depth = 32;
+    // The platform's standard icon size.
+    Size icon{32, 32};
 
-  private:
-    int depth_, startup_;
-    Size icon_;
+    // A screen of that depth (normalised) with the standard icon size.
+    static Screen of_depth(int bits) noexcept { return {normalised_depth(bits), {32, 32}}; }
+    // Colour JPEG pictures decode to 236 colours for a screen of 8 bits.
+    bool palette() const noexcept { return depth <= 8; }
 };
 
 }  // namespace quillora::display

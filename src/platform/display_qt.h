@@ -1,10 +1,13 @@
-// Display facts taken from the primary screen.
+// The facts of the primary screen.
 #pragma once
+
+#include "platform/display.h"
 
 namespace quillora::display {
 
-// Sets the screen depth (any depth of 24 or more is a true-colour screen) and
-// the system icon size from the primary screen. Called once at start.
-void init_from_primary_screen();
+// The primary screen's depth (any depth of 24 or more is a true-colour
+// screen: bitmaps get 32 bits per pixel) and the standard icon size; a true-
+// colour screen when there is no screen.
+Screen primary_screen();
 
 }  // namespace quillora::display

@@ -64,7 +64,7 @@ void restore_program(const SavedStates& saved) {
 
 }  // namespace
 
-Bitmap grab_primary_screen() {
+Bitmap grab_primary_screen(int depth) {
     const QImage grabbed = grab_primary_screen_image();
     if (grabbed.isNull())
         return {};
@@ -73,7 +73,6 @@ Bitmap grab_primary_screen() {
     // depth, converted as draw() converts them: no second full-size copy.
     const int width = grabbed.width();
     const int height = grabbed.height();
-    const int depth = display::screen_depth();
     Bitmap capture = create_screen_bitmap(width, height, depth);
     const int bytes = capture.bpp() / 8;
     for (int y = 0; y < height; ++y) {
@@ -113,7 +112,7 @@ void set_before_grab(std::function<void()> hook) {
     before_grab() = std::move(hook);
 }
 
-void capture_desktop(const settings::SettingsStore& REG, Tform_screen& viewer) {
+void capture_desktop(const settings::SettingsStore& REG, Tform_screen& viewer, int depth) {
     bool refused = false;
     {
         // Minimised windows come back also when the grab fails.
@@ -127,7 +126,7 @@ void capture_desktop(const settings::SettingsStore& REG, Tform_screen& viewer) {
         }
         if (before_grab())
             before_grab()();
-        Bitmap capture = grab_primary_screen();
+        Bitmap capture = grab_primary_screen(depth);
         refused = capture.empty();
         if (!refused)
             viewer.set_picture(std::move(capture));

@@ -7,6 +7,7 @@
 
 #include "imaging/exe_icons.h"
 #include "imaging/icon_writer.h"
+#include "platform/display_qt.h"
 #include "platform/error.h"
 #include "platform/maker.h"
 #include "ui/action_table_qt.h"
@@ -74,8 +75,8 @@ Tform_executavel::Tform_executavel(QWidget* parent)
 Tform_executavel::~Tform_executavel() = default;
 
 void Tform_executavel::show_icon(int index) {
-    icon_ =
-        exe_icons::extract_exe_icon(ui_->nomearquivo->text().toLocal8Bit().toStdString(), index);
+    icon_ = exe_icons::extract_exe_icon(ui_->nomearquivo->text().toLocal8Bit().toStdString(), index,
+                                        display::primary_screen());
     if (icon_) {
         ui_->Icone->setPixmap(QPixmap::fromImage(icon_to_image(*icon_)));
     } else {

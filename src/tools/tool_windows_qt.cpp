@@ -3,6 +3,7 @@
 #include "tools/desktop_capture_qt.h"
 #include "tools/frm_executavel.h"
 #include "tools/frm_screen.h"
+#include "platform/display_qt.h"
 
 namespace quillora {
 
@@ -18,7 +19,7 @@ void ToolWindows::extract_icons() {
 
 void ToolWindows::capture(const settings::SettingsStore& REG) {
     viewer_->move(owner_->frameGeometry().center() - viewer_->rect().center());
-    capture_desktop(REG, *viewer_);
+    capture_desktop(REG, *viewer_, display::primary_screen().depth);
 }
 
 }  // namespace quillora

@@ -13,7 +13,6 @@ namespace quillora {
 namespace {
 
 TEST(CaptureButton, ShowsTheViewerCentredOnTheMainWindowAndEmptiesItOnClose) {
-    display::ScopedDisplay screen{32};
     testing::StoredSettings no_settings;
     Tform_principal window;
     window.create_windows();

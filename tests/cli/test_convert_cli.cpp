@@ -33,7 +33,6 @@ struct CliRun {
 };
 
 CliRun convert(std::vector<std::string> args) {
-    display::ScopedDisplay keep(32);  // the converter sets the depth it is given
     std::ostringstream out, err;
     int status = run(args, out, err);
     return {status, out.str(), err.str()};
@@ -150,9 +149,8 @@ TEST(ConvertCli, JobsGiveTheSameBytesAsOneAtATime) {
         EXPECT_EQ(one.size(), 12u);  // p0..p3, each three times
         EXPECT_EQ(outputs("4", depth), one);
         // The third source named p3 in the list is src2/p3.jpeg.
-        display::ScopedDisplay keep(depth);
-        JpegPicture last = JpegPicture::read(sources[11]);
-        Bitmap expected = create_screen_bitmap(last.width(), last.height());
+        JpegPicture last = JpegPicture::read(sources[11], display::Screen::of_depth(depth));
+        Bitmap expected = create_screen_bitmap(last.width(), last.height(), depth);
         last.draw(expected);
         EXPECT_EQ(read_bmp(dir.file("out1-" + std::to_string(depth)) + "/p3 (3).bmp").width(),
                   expected.width());

@@ -231,7 +231,6 @@ TEST(BatchPlan, ShardsCoverEveryEntryOnceUnderTheWholePlansNames) {
 
 class BatchRunner : public ::testing::Test {
   protected:
-    display::ScopedDisplay screen{32};
     TempDir dir;
 
     std::string picture(const std::string& name, int salt = 0) {
@@ -275,7 +274,7 @@ TEST_F(BatchRunner, ReportsInListOrderWithAnyNumberOfWorkers) {
         std::filesystem::remove_all(dir.file("out"));
         const BatchPlan plan = plan_batch(Mode::BmpToJpeg, sources, out());
         Seen seen;
-        const BatchSummary summary = run(plan, {workers, false, {}}, seen);
+        const BatchSummary summary = run(plan, {workers, false, {}, {}}, seen);
         std::vector<std::size_t> all(sources.size());
         std::iota(all.begin(), all.end(), 0);
         EXPECT_EQ(seen.order, all);
@@ -306,7 +305,7 @@ TEST_F(BatchRunner, SameNamesGetOutputsOfTheirOwnWithAnyNumberOfWorkers) {
         std::filesystem::remove_all(dir.file("out"));
         Seen seen;
         const BatchSummary summary =
-            run(plan_batch(Mode::BmpToJpeg, sources, out()), {workers, false, {}}, seen);
+            run(plan_batch(Mode::BmpToJpeg, sources, out()), {workers, false, {}, {}}, seen);
         EXPECT_EQ(summary.converted, 12u);
         EXPECT_EQ(summary.numbered, 9u);
         const auto outputs = testing::files_in(dir.file("out"));
@@ -337,8 +336,8 @@ TEST_F(BatchRunner, KeptFoldersGiveTheSearchedTreeBack) {
     // A missing source leaves no folder behind.
     sources.push_back(dir.file("fotos/sumida/e.bmp"));
     Seen seen;
-    const BatchSummary summary =
-        run(plan_batch(Mode::BmpToJpeg, sources, out(), Subfolders::Kept), {2, false, {}}, seen);
+    const BatchSummary summary = run(plan_batch(Mode::BmpToJpeg, sources, out(), Subfolders::Kept),
+                                     {2, false, {}, {}}, seen);
     EXPECT_EQ(summary.converted, tree.size());
     EXPECT_EQ(summary.skipped, 1u);
     EXPECT_EQ(summary.numbered, 0u);
@@ -369,8 +368,8 @@ TEST_F(BatchRunner, KeptFoldersNeverLeadOutOfTheOutputFolder) {
     dir.write("out/b", "a file where a folder should be");
     Seen seen;
     const BatchSummary summary =
-        run(plan_batch(Mode::BmpToJpeg, sources, dir.file("out"), Subfolders::Kept), {1, false, {}},
-            seen);
+        run(plan_batch(Mode::BmpToJpeg, sources, dir.file("out"), Subfolders::Kept),
+            {1, false, {}, {}}, seen);
     EXPECT_EQ(summary.converted, 1u);
     EXPECT_EQ(seen.messages[0],
               "Cannot create file \"" + dir.file("out/a/x.jpg") + "\". Not a directory");
@@ -391,7 +390,7 @@ TEST_F(BatchRunner, CancelStartsNoFurtherFile) {
         Seen seen;
         // Cancelled from the fifth question on: four files start.
         const BatchSummary summary =
-            run(plan_batch(Mode::BmpToJpeg, sources, out()), {workers, false, {}}, seen,
+            run(plan_batch(Mode::BmpToJpeg, sources, out()), {workers, false, {}, {}}, seen,
                 [&asked] { return ++asked > 4; });
         EXPECT_TRUE(summary.cancelled);
         EXPECT_EQ(summary.converted, 4u);
@@ -408,12 +407,12 @@ TEST_F(BatchRunner, AnUnusableOutputFolderStopsOnlyWhenAsked) {
         sources.push_back(picture("p" + std::to_string(i) + ".bmp", i));
     const BatchPlan plan = plan_batch(Mode::BmpToJpeg, sources, dir.file("missing"));
     Seen going_on;
-    BatchSummary summary = run(plan, {1, false, {}}, going_on);
+    BatchSummary summary = run(plan, {1, false, {}, {}}, going_on);
     EXPECT_EQ(summary.failed, 5u);
     EXPECT_FALSE(summary.output_folder_failed);
 
     Seen stopping;
-    summary = run(plan, {1, true, {}}, stopping);
+    summary = run(plan, {1, true, {}, {}}, stopping);
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(summary.not_started, 4u);
     EXPECT_TRUE(summary.output_folder_failed);
@@ -424,7 +423,7 @@ TEST_F(BatchRunner, AnUnusableOutputFolderStopsOnlyWhenAsked) {
     // A file that fails on its own does not stop the run.
     sources[1] = dir.write("damaged.bmp", "this file holds no picture at all");
     Seen one_bad;
-    summary = run(plan_batch(Mode::BmpToJpeg, sources, out()), {1, true, {}}, one_bad);
+    summary = run(plan_batch(Mode::BmpToJpeg, sources, out()), {1, true, {}, {}}, one_bad);
     EXPECT_EQ(summary.converted, 4u);
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_FALSE(summary.output_folder_failed);
@@ -447,7 +446,7 @@ TEST_F(BatchRunner, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
         callbacks.fewer_workers = [&said](unsigned started, unsigned asked) {
             said += std::to_string(started) + " of " + std::to_string(asked);
         };
-        const BatchSummary summary = run_batch(plan, {4, false, {}}, callbacks);
+        const BatchSummary summary = run_batch(plan, {4, false, {}, {}}, callbacks);
         return said + ", " + std::to_string(summary.workers) + " worker, " +
                std::to_string(summary.converted) + " converted";
     });

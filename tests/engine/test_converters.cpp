@@ -30,7 +30,6 @@ using testing::TempDir;
 
 class Converters : public ::testing::Test {
   protected:
-    display::ScopedDisplay screen{32};
     TempDir dir;
 
     std::string bmp(const std::string& name, int w = 64, int h = 48) {
@@ -49,9 +48,9 @@ class Converters : public ::testing::Test {
         (void)mode;
         return output_stem(source, out());
     }
-    std::string failure(Mode mode, const std::string& source) {
+    std::string failure(Mode mode, const std::string& source, int depth = 32) {
         try {
-            convert_file(mode, source, stem(mode, source));
+            convert_file(mode, source, stem(mode, source), display::Screen::of_depth(depth));
         } catch (const Error& e) {
             return e.what();
         }
@@ -77,8 +76,8 @@ TEST_F(Converters, EachModeWritesItsTargetFormat) {
 TEST_F(Converters, BmpDepthFollowsTheScreen) {
     std::string j = jpeg("a.jpg", 10, 3);
     for (int depth : {32, 24, 16, 8}) {
-        display::ScopedDisplay at(depth);
-        convert_file(Mode::JpegToBmp, j, stem(Mode::JpegToBmp, j));
+        convert_file(Mode::JpegToBmp, j, stem(Mode::JpegToBmp, j),
+                     display::Screen::of_depth(depth));
         Bitmap back = read_bmp(out("a.bmp"));
         EXPECT_EQ(back.bpp(), depth);
         EXPECT_EQ(back.width(), 10);
@@ -174,7 +173,7 @@ TEST_F(Converters, LaterSourceOfOneNameWins) {
     auto from_second = read_bytes(out("a.bmp"));
     EXPECT_NE(from_first, from_second);
     JpegPicture pic = JpegPicture::read(second);
-    Bitmap expected = create_screen_bitmap(8, 8);
+    Bitmap expected = create_screen_bitmap(8, 8, 32);
     pic.draw(expected);
     EXPECT_EQ(rgb_at(read_bmp(out("a.bmp")), 3, 3), rgb_at(expected, 3, 3));
 }
@@ -311,9 +310,8 @@ TEST_F(Converters, HostileFilesFailBeforeTheyCostMemoryOrTime) {
          std::string(kIconNotValid)},
     };
     for (const auto& c : cases) {
-        display::ScopedDisplay at(c.depth);
         const std::string source = dir.write("hostile", c.data);
-        EXPECT_EQ(failure(c.mode, source), c.message) << c.what;
+        EXPECT_EQ(failure(c.mode, source, c.depth), c.message) << c.what;
         EXPECT_TRUE(std::filesystem::is_empty(out())) << c.what;
     }
     // A PNG icon image of 1024 x 1024 is still drawn.
@@ -330,7 +328,7 @@ TEST_F(Converters, AConversionWaitsForRoomInTheBudget) {
     budget.set_wait_hook([&] { waiting.set_value(); });
     MemoryBudget::Lease other = budget.acquire(budget.limit());
     std::thread conversion(
-        [&] { convert_file(Mode::JpegToBmp, source, stem(Mode::JpegToBmp, source), budget); });
+        [&] { convert_file(Mode::JpegToBmp, source, stem(Mode::JpegToBmp, source), {}, budget); });
     waiting.get_future().wait();
     EXPECT_FALSE(files::exists(out("a.bmp")));
     other.release();
@@ -341,7 +339,7 @@ TEST_F(Converters, AConversionWaitsForRoomInTheBudget) {
     // A conversion that could never fit fails at once.
     MemoryBudget tiny(64 << 10);
     EXPECT_EQ(failure_of([&] {
-                  convert_file(Mode::JpegToBmp, source, stem(Mode::JpegToBmp, source), tiny);
+                  convert_file(Mode::JpegToBmp, source, stem(Mode::JpegToBmp, source), {}, tiny);
               }),
               std::string(kOutOfResources));
 }
@@ -354,17 +352,17 @@ TEST_F(Converters, ConversionsInBandsTakeBandsFromTheBudget) {
     MemoryBudget budget(std::uint64_t{8} << 20, 0);
     const std::string photo = jpeg("photo.jpg", width, height);
     const std::string picture = bmp("picture.bmp", width, height);
-    EXPECT_EQ(convert_file(Mode::JpegToBmp, photo, stem(Mode::JpegToBmp, photo), budget),
+    EXPECT_EQ(convert_file(Mode::JpegToBmp, photo, stem(Mode::JpegToBmp, photo), {}, budget),
               ConvertResult::Converted);
     EXPECT_EQ(read_bytes(out("photo.bmp")).size(), 54u + width * height * 4);
-    EXPECT_EQ(convert_file(Mode::BmpToJpeg, picture, stem(Mode::BmpToJpeg, picture), budget),
+    EXPECT_EQ(convert_file(Mode::BmpToJpeg, picture, stem(Mode::BmpToJpeg, picture), {}, budget),
               ConvertResult::Converted);
     EXPECT_EQ(JpegPicture::read(out("picture.jpg")).width(), width);
 
     const std::string turned =
         dir.write("turned.jpg", testing::with_orientation(read_bytes(photo), 6));
     EXPECT_EQ(failure_of([&] {
-                  convert_file(Mode::JpegToBmp, turned, stem(Mode::JpegToBmp, turned), budget);
+                  convert_file(Mode::JpegToBmp, turned, stem(Mode::JpegToBmp, turned), {}, budget);
               }),
               std::string(kOutOfResources));
     EXPECT_EQ(budget.held(), 0u);

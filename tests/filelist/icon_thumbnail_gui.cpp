@@ -12,7 +12,6 @@ namespace {
 // bitmap of the system icon size: an image larger than that is reduced to
 // fit it, keeping its shape, rather than cut.
 TEST(IconThumbnail, LargerImagesAreReducedNotCut) {
-    display::ScopedDisplay screen(32);
     testing::TempDir dir;
     const QImage thumbnail =
         thumbnail_image(dir.write("wide.ico", testing::solid_icon_file(64, 32, 0x0000FF)));

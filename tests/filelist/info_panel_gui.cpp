@@ -138,7 +138,6 @@ class InfoPanelTest : public ::testing::Test {
     }
     QImage thumbnail() const { return ver->pixmap().toImage(); }
 
-    display::ScopedDisplay screen{32};
     ScopedTimeZone zone{"UTC"};
     TempDir dir;
     QWidget window;
@@ -373,7 +372,6 @@ TEST_F(InfoPanelTest, HideEmptiesTheThumbnail) {
 }
 
 TEST(ThumbnailImage, PixelSizesFollowTheThumbnailRule) {
-    display::ScopedDisplay screen(32);
     TempDir dir;
     struct Case {
         int width, height;
@@ -401,7 +399,6 @@ TEST(ThumbnailImage, PixelSizesFollowTheThumbnailRule) {
 }
 
 TEST(PictureImage, DrawsTheWholePictureUprightOnWhite) {
-    display::ScopedDisplay screen(32);
     // Odd widths: rows padded in the bitmaps, not in the image.
     for (int bpp : {24, 32}) {
         SCOPED_TRACE(bpp);

@@ -63,14 +63,14 @@ TEST(Bands, JpegSavedAsBmpInBandsIsTheFileOfThePictureHeldWhole) {
                                   3));
 
     for (const int depth : {32, 24, 16, 8}) {
-        display::ScopedDisplay screen(depth);
+        const auto screen = display::Screen::of_depth(depth);
         for (const auto& [what, bytes] : pictures) {
             const std::string source = dir.write("source.jpg", bytes);
-            JpegPicture whole(bytes);
+            JpegPicture whole(bytes, screen);
             Bitmap bitmap = create_screen_bitmap(whole.width(), whole.height(), depth);
             whole.draw(bitmap);
 
-            JpegPicture opened = JpegPicture::open(source);
+            JpegPicture opened = JpegPicture::open(source, screen);
             // Turned by a quarter, or drawn on 8 bits, a picture is held whole.
             EXPECT_EQ(opened.saves_in_bands(depth), opened.orientation() <= 4 && depth != 8)
                 << what << " at " << depth;

@@ -23,8 +23,7 @@ TEST(Bitmap, ScreenBitmapsAreWhiteAtEachDepth) {
         {8, {0xFF}},
     };
     for (const Case& c : cases) {
-        display::ScopedDisplay screen(c.depth);
-        Bitmap b = create_screen_bitmap(5, 3);
+        Bitmap b = create_screen_bitmap(5, 3, c.depth);
         ASSERT_EQ(b.bpp(), c.depth);
         EXPECT_EQ(b.stride() % 4, 0u);
         for (int y = 0; y < 3; ++y) {
@@ -38,8 +37,8 @@ TEST(Bitmap, ScreenBitmapsAreWhiteAtEachDepth) {
                 EXPECT_EQ(b.row(y)[i], 0);
         }
     }
-    EXPECT_TRUE(create_screen_bitmap(0, 7).empty());
-    EXPECT_EQ(create_screen_bitmap(0, 7).bits_size(), 0u);
+    EXPECT_TRUE(create_screen_bitmap(0, 7, 32).empty());
+    EXPECT_EQ(create_screen_bitmap(0, 7, 32).bits_size(), 0u);
 }
 
 TEST(Bitmap, PixelBuffersAreBounded) {

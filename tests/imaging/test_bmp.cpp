@@ -16,9 +16,9 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "support/failure_of.h"
 #include "support/png_reference.h"
 #include "support/temp_dir.h"
-#include "support/failure_of.h"
 
 namespace quillora {
 namespace {

@@ -69,11 +69,10 @@ bool mask_at(const Bitmap& mask, int x, int y) {
     return (mask.row(y)[x / 8] >> (7 - x % 8)) & 1;
 }
 
-// The icon is the system icon size at the screen depth, bottom row first, of
-// the colour `opaque` with a transparent top-left quarter.
-void expect_icon(const std::optional<IconImage>& icon, Rgb opaque, int size = 32) {
+// The icon is `size` x `size` at the screen depth, bottom row first, of the
+// colour `opaque` with a transparent top-left quarter.
+void expect_icon(const std::optional<IconImage>& icon, Rgb opaque, int size = 32, int depth = 32) {
     ASSERT_TRUE(icon.has_value());
-    const int depth = display::screen_depth();
     EXPECT_EQ(icon->width(), size);
     EXPECT_EQ(icon->height(), size);
     EXPECT_EQ(icon->colour.bpp(), depth);
@@ -114,13 +113,11 @@ struct FixtureCase {
 class ExeIconsFixtures : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(ExeIconsFixtures, CountsGroupsFromFileAndBytes) {
-    display::ScopedDisplay display(32);
     EXPECT_EQ(count_exe_icons(fixture(GetParam().file)), GetParam().count);
     EXPECT_EQ(count_exe_icons(fixture_bytes(GetParam().file)), GetParam().count);
 }
 
 TEST_P(ExeIconsFixtures, NoIconBeforeTheFirstOrPastTheLastGroup) {
-    display::ScopedDisplay display(32);
     const Bytes bytes = fixture_bytes(GetParam().file);
     for (const int index : {-1, -2, GetParam().count, GetParam().count + 1, 1 << 30}) {
         SCOPED_TRACE(index);
@@ -149,9 +146,9 @@ class ExeIconAtIndex : public ::testing::TestWithParam<IconCase> {};
 
 TEST_P(ExeIconAtIndex, IsTheChosenImageAtTheScreenDepth) {
     const IconCase& c = GetParam();
-    display::ScopedDisplay display(c.depth);
-    const auto icon = extract_exe_icon(fixture(c.file), c.index);
-    expect_icon(icon, c.colour);
+    const auto icon =
+        extract_exe_icon(fixture(c.file), c.index, display::Screen::of_depth(c.depth));
+    expect_icon(icon, c.colour, 32, c.depth);
     if (icon) {
         EXPECT_EQ(icon->alpha, c.alpha && c.depth == 32);
     }
@@ -185,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(All, ExeIconAtIndex, ::testing::ValuesIn(icon_cases()))
 
 TEST(ExeIcons, PngImageOnTheEightBitScreen) {
     // Screen palette colours are near, not exact: check by the palette index.
-    display::ScopedDisplay display(8);
-    const auto icon = extract_exe_icon(fixture("icons3_x64.exe"), 1);
+    const auto icon = extract_exe_icon(fixture("icons3_x64.exe"), 1, display::Screen::of_depth(8));
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->colour.bpp(), 8);
     EXPECT_FALSE(icon->alpha);
@@ -197,10 +193,10 @@ TEST(ExeIcons, PngImageOnTheEightBitScreen) {
 
 TEST(ExeIcons, SystemIconSizeDecidesTheImageAndTheSize) {
     // Wanted 48 x 48: the 48 x 48 blue image, at its own size.
-    display::ScopedDisplay display(32, {48, 48});
-    expect_icon(extract_exe_icon(fixture("icons3_x64.exe"), 0), kBlue, 48);
+    const display::Screen screen{32, {48, 48}};
+    expect_icon(extract_exe_icon(fixture("icons3_x64.exe"), 0, screen), kBlue, 48);
     // The 24-bit group's only image is 48 x 48 too.
-    expect_icon(extract_exe_icon(fixture("icons3_x64.exe"), 2), kCyan, 48);
+    expect_icon(extract_exe_icon(fixture("icons3_x64.exe"), 2, screen), kCyan, 48);
 }
 
 TEST(ExeIcons, MissingFileAndFolderHoldNothing) {
@@ -271,8 +267,7 @@ TEST(ExeIconsChoice, TiesGoToTheDeeperImageInEitherOrder) {
             for (const int depth : {32, 16, 8}) {
                 SCOPED_TRACE(::testing::Message() << "listed " << listed << ", reversed "
                                                   << reversed << ", depth " << depth);
-                display::ScopedDisplay display(depth);
-                const auto icon = extract_exe_icon(exe, 0);
+                const auto icon = extract_exe_icon(exe, 0, display::Screen::of_depth(depth));
                 ASSERT_TRUE(icon.has_value());
                 // On an 8-bit screen colour byte 0 is over the limit: the first stays.
                 const Rgb expected = depth == 8 ? (reversed ? kGreen200 : kRed) : kGreen200;
@@ -289,7 +284,6 @@ TEST(ExeIconsChoice, TiesGoToTheDeeperImageInEitherOrder) {
 // to fit it keeping its shape, at the top-left corner; the rest of the icon
 // is transparent.
 TEST(ExeIcons, LargerImagesAreReducedKeepingTheirShape) {
-    display::ScopedDisplay display(32);
     const auto wide = png_image(64, 32, [](int, int) {
         return std::array<std::uint8_t, 4>{255, 0, 255, 255};
     });
@@ -320,7 +314,6 @@ TEST(ExeIcons, LargerImagesAreReducedKeepingTheirShape) {
 // Damaged files
 
 TEST(ExeIconsDamaged, TruncationInsideAnImageLosesThatIconOnly) {
-    display::ScopedDisplay display(32);
     const Bytes whole = fixture_bytes("icons3_x64.exe");
     const PeLayout layout(whole);
     // The chosen images of the three groups are icon resources 3, 6 and 7
@@ -387,7 +380,6 @@ const PeDamage kDamages[] = {
 };
 
 TEST(ExeIconsDamaged, EachDamageLosesOnlyWhatItTouches) {
-    display::ScopedDisplay display(32);
     const Bytes original = fixture_bytes("icons3_x64.exe");
     const Rgb colours[3] = {kGreen, kMagenta, kCyan};
     for (const PeDamage& damage : kDamages) {
@@ -415,7 +407,6 @@ TEST(ExeIconsDamaged, EachDamageLosesOnlyWhatItTouches) {
 // image's header, through the one reader's bounded look-ups, and still
 // finds the icon.
 TEST(ExeIconsHostile, ManyTiedImagesWithoutBitCounts) {
-    display::ScopedDisplay display(32);
     const Bytes exe = hostile::executable_with_icons(std::vector<hostile::GroupImage>(
         1000, hostile::GroupImage{hostile::icon_image_32(1, 1, true), 32, 0, 0}));
     EXPECT_EQ(count_exe_icons(exe), 1);
@@ -428,7 +419,6 @@ TEST(ExeIconsHostile, ManyTiedImagesWithoutBitCounts) {
 // A PNG image larger than any icon format holds is no icon, whatever its
 // data: a 66 KB executable must not cost gigabytes to show 32 x 32 pixels.
 TEST(ExeIconsHostile, PngImagesOver1024PixelsAreNoIcon) {
-    display::ScopedDisplay display(32);
     const struct {
         const char* what;
         Bytes png;

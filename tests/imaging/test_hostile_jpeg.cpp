@@ -40,7 +40,6 @@ const struct Decoder {
 };
 
 TEST(HostileJpeg, MoreThan500ScansFailWithCode16BeforeAnyPass) {
-    display::ScopedDisplay screen(32);
     const struct {
         int side, scans;
         std::string message;
@@ -68,7 +67,6 @@ TEST(HostileJpeg, ScansAreCountedAsTheLibraryMeetsThem) {
     // Bytes that look like markers must not change the count: the stuffed
     // 0xFF 0x00 pairs inside every scan's data (its runs are all one bits),
     // fill bytes, and a comment segment whose body holds start-of-scan codes.
-    display::ScopedDisplay screen(32);
     Bytes data = hostile::scan_bomb_jpeg(64, 64, 501);
     data.insert(data.end() - 2, {0xFF, 0xFF, 0xFF});
     EXPECT_EQ(failure_of([&] { JpegPicture(data).decoded(); }), "JPEG error #16");
@@ -103,9 +101,10 @@ TEST(HostileJpeg, DecodesThatWouldHoldMoreThan2GiBFailBeforeAllocating) {
          true},
     };
     for (const auto& c : cases) {
-        display::ScopedDisplay screen(c.depth);
         EXPECT_LT(c.data.size(), 200u);
-        EXPECT_EQ(failure_of([&] { JpegPicture(c.data).decoded(); }), std::string(kOutOfResources))
+        EXPECT_EQ(
+            failure_of([&] { JpegPicture(c.data, display::Screen::of_depth(c.depth)).decoded(); }),
+            std::string(kOutOfResources))
             << c.what;
         if (c.reduced_fails) {
             EXPECT_EQ(failure_of([&] {
@@ -118,7 +117,6 @@ TEST(HostileJpeg, DecodesThatWouldHoldMoreThan2GiBFailBeforeAllocating) {
 }
 
 TEST(HostileJpeg, DrawMemoryCountsTheDecodersBuffers) {
-    display::ScopedDisplay screen(32);
     const int side = hostile::kBombSide;
     JpegPicture baseline(hostile::truncated_jpeg(side, side, 3, false));
     JpegPicture progressive(hostile::truncated_jpeg(side, side, 3, true));
@@ -133,12 +131,11 @@ TEST(HostileJpeg, DrawMemoryCountsTheDecodersBuffers) {
     // Other targets, and grey files, are decoded into the picture's bitmap first.
     EXPECT_GE(baseline.draw_memory(side, side, 16), Bitmap::bytes_for(side, side, 24));
     EXPECT_GE(grey.draw_memory(side, side, 32), Bitmap::bytes_for(side, side, 8));
-    {
-        // Two-pass colour quantisation keeps the whole picture, 3 bytes a pixel.
-        display::ScopedDisplay eight(8);
-        EXPECT_GE(baseline.draw_memory(side, side, 8),
-                  Bitmap::bytes_for(side, side, 8) + std::uint64_t{side} * side * 3);
-    }
+    // Two-pass colour quantisation keeps the whole picture, 3 bytes a pixel.
+    JpegPicture quantised(hostile::truncated_jpeg(side, side, 3, false),
+                          display::Screen::of_depth(8));
+    EXPECT_GE(quantised.draw_memory(side, side, 8),
+              Bitmap::bytes_for(side, side, 8) + std::uint64_t{side} * side * 3);
     // A decoded picture holds what it holds already.
     JpegPicture small(hostile::truncated_jpeg(64, 48, 3, true));
     EXPECT_GT(small.draw_memory(64, 48, 32), 0u);

@@ -15,8 +15,8 @@
 #include "imaging/png.h"
 #include "platform/display.h"
 #include "platform/error.h"
-#include "support/temp_dir.h"
 #include "support/failure_of.h"
+#include "support/temp_dir.h"
 
 namespace quillora {
 namespace {
@@ -235,8 +235,7 @@ TEST(IcoHeader, ReservedFieldIsNotCheckedAndDirectoryWaitsForTheDraw) {
 }
 
 TEST(IcoHeader, ReportsSystemIconSizeUntilChosen) {
-    display::ScopedDisplay screen(32, {48, 40});
-    IconPicture picture(make_ico({entry(16)}));
+    IconPicture picture(make_ico({entry(16)}), display::Screen{32, {48, 40}});
     EXPECT_EQ(picture.width(), 48);
     EXPECT_EQ(picture.height(), 40);
     drawn(picture);
@@ -460,9 +459,9 @@ TEST(IcoChoice, PictureTakesTheTrueColourImageOfATie) {
             EXPECT_EQ(pixel_at(drawn(picture), 5, 5), rgb(0, 200, 0));
             EXPECT_EQ(picture.chosen_index(), reversed ? 0u : 1u);
             // On an 8-bit screen colour byte 0 is over the limit: the first stays.
-            display::ScopedDisplay screen(8);
-            IconPicture eight_bit(reversed ? make_ico({thirty_two, eight})
-                                           : make_ico({eight, thirty_two}));
+            IconPicture eight_bit(
+                reversed ? make_ico({thirty_two, eight}) : make_ico({eight, thirty_two}),
+                display::Screen::of_depth(8));
             drawn(eight_bit, 32, 32, 8);
             EXPECT_EQ(eight_bit.chosen_index(), 0u);
         }
@@ -499,21 +498,18 @@ TEST(IcoChoice, PictureChoosesWithTheDisplayFacts) {
     // An 8-bit screen limits the colours to 256; a true-colour one does not.
     const Bytes two = make_ico({entry(32, 16), entry(32, 0)});
     {
-        display::ScopedDisplay screen(8);
-        IconPicture picture(two);
+        IconPicture picture(two, display::Screen::of_depth(8));
         drawn(picture, 32, 32, 8);
         EXPECT_EQ(picture.chosen_index(), 0u);
     }
     {
-        display::ScopedDisplay screen(16);
-        IconPicture picture(two);
+        IconPicture picture(two, display::Screen::of_depth(16));
         drawn(picture, 32, 32, 16);
         EXPECT_EQ(picture.chosen_index(), 1u);
     }
     // The system icon size is the wanted size.
     {
-        display::ScopedDisplay screen(32, {16, 16});
-        IconPicture picture(make_ico({entry(32), entry(16)}));
+        IconPicture picture(make_ico({entry(32), entry(16)}), display::Screen{32, {16, 16}});
         drawn(picture);
         EXPECT_EQ(picture.chosen_index(), 1u);
     }
@@ -522,7 +518,6 @@ TEST(IcoChoice, PictureChoosesWithTheDisplayFacts) {
 TEST(IcoChoice, ChosenOnceAndKept) {
     IconPicture picture(make_ico({entry(16, 0, rgb(1, 2, 3)), entry(32, 0, rgb(4, 5, 6))}));
     drawn(picture);
-    display::ScopedDisplay screen(32, {16, 16});
     Bitmap target = drawn(picture);
     EXPECT_EQ(picture.chosen_index(), 1u);
     EXPECT_EQ(picture.width(), 32);

@@ -14,8 +14,8 @@
 #include "platform/display.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "support/temp_dir.h"
 #include "support/failure_of.h"
+#include "support/temp_dir.h"
 
 namespace quillora {
 namespace {
@@ -408,8 +408,8 @@ TEST(IconWriterRoundTrip, TheSavedFileDrawsTheSamePicture) {
         SaveIconAsIcoFile(c.icon, path);
         for (int depth : {32, 8}) {
             SCOPED_TRACE(depth);
-            display::ScopedDisplay screen(depth, {c.icon.width(), c.icon.height()});
-            IconPicture picture = IconPicture::read(path);
+            IconPicture picture =
+                IconPicture::read(path, display::Screen{depth, {c.icon.width(), c.icon.height()}});
             // The icon as it is drawn before saving (an icon without alpha
             // through its mask, whatever its fourth bytes hold).
             Bitmap expected = white(c.icon.width(), c.icon.height(), depth);

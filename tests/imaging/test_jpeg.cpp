@@ -25,8 +25,8 @@
 #include "imaging/bmp.h"
 #include "platform/display.h"
 #include "platform/error.h"
-#include "support/temp_dir.h"
 #include "support/failure_of.h"
+#include "support/temp_dir.h"
 
 namespace quillora {
 namespace {
@@ -310,7 +310,6 @@ TEST(JpegRead, DamagedHeadersFailWithTheLibraryCode) {
 
 // Colour files decode to exactly what the library gives for RGB output.
 TEST(JpegDecode, ColourFilesGive24BitPixelsOfTheLibrary) {
-    display::ScopedDisplay screen(32);
     for (const char* file : {"baseline_odd.jpg", "odd444.jpg", "progressive.jpg"}) {
         SCOPED_TRACE(file);
         std::vector<std::uint8_t> data = read_bytes(data_file(file));
@@ -328,7 +327,6 @@ TEST(JpegDecode, ColourFilesGive24BitPixelsOfTheLibrary) {
 
 // Grayscale files: 8 bits, 236 evenly spread grey levels, Floyd-Steinberg.
 TEST(JpegDecode, GrayscaleFilesGo236LevelsWithDither) {
-    display::ScopedDisplay screen(32);
     for (const char* file : {"gray.jpg", "gray_progressive.jpg"}) {
         SCOPED_TRACE(file);
         std::vector<std::uint8_t> data = read_bytes(data_file(file));
@@ -361,17 +359,16 @@ TEST(JpegDecode, GrayscaleFilesGo236LevelsWithDither) {
     }
 }
 
-// A screen of 256 colours at start: colour files go to 236 colours in two
-// passes with Floyd-Steinberg dither, whatever the screen is afterwards.
-TEST(JpegDecode, EightBitStartupDepthQuantisesColourFiles) {
-    display::ScopedDisplay screen(8);
+// A picture made for a screen of 256 colours: colour files go to 236 colours
+// in two passes with Floyd-Steinberg dither, whatever the depth of the
+// bitmap it is drawn on.
+TEST(JpegDecode, EightBitScreenQuantisesColourFiles) {
+    const auto screen = display::Screen::of_depth(8);
     std::vector<std::uint8_t> data = read_bytes(data_file("progressive.jpg"));
     ReferenceImage expected = reference_decode(data, Quantise::kDither);
-    for (int screen_depth : {8, 32}) {
-        SCOPED_TRACE(screen_depth);
-        display::set_screen_depth(screen_depth);
-        display::set_startup_depth(8);
-        JpegPicture picture(data);
+    for (int target_depth : {8, 32}) {
+        SCOPED_TRACE(target_depth);
+        JpegPicture picture(data, screen);
         const Bitmap& bitmap = picture.decoded();
         ASSERT_EQ(bitmap.bpp(), 8);
         ASSERT_EQ(bitmap.palette().size(), expected.colormap.size());
@@ -385,11 +382,11 @@ TEST(JpegDecode, EightBitStartupDepthQuantisesColourFiles) {
         EXPECT_EQ(pixel_rows(bitmap), expected.pixels);
 
         // A target of the picture's size still gets the quantised pixels.
-        JpegPicture fresh(data);
-        Bitmap target = create_screen_bitmap(fresh.width(), fresh.height());
+        JpegPicture fresh(data, screen);
+        Bitmap target = create_screen_bitmap(fresh.width(), fresh.height(), target_depth);
         fresh.draw(target);
         EXPECT_TRUE(fresh.is_decoded());
-        Bitmap copy = create_screen_bitmap(fresh.width(), fresh.height());
+        Bitmap copy = create_screen_bitmap(fresh.width(), fresh.height(), target_depth);
         draw(bitmap, copy);
         EXPECT_EQ(pixel_rows(target), pixel_rows(copy));
     }
@@ -397,7 +394,6 @@ TEST(JpegDecode, EightBitStartupDepthQuantisesColourFiles) {
 
 // The library's default settings are what decoding uses.
 TEST(JpegDecode, DefaultsAreAccurateDctSmoothUpsamplingFullSize) {
-    display::ScopedDisplay screen(32);
     std::vector<std::uint8_t> data = encode_jpeg(photo_bitmap(45, 31));
     JpegPicture picture(data);
     ReferenceImage expected = reference_decode(data);
@@ -415,7 +411,6 @@ std::size_t last_scan_start(const std::vector<std::uint8_t>& data) {
 
 // A file cut short decodes as far as its data goes, without a failure.
 TEST(JpegDecode, CutOffFileDecodesWithoutFailure) {
-    display::ScopedDisplay screen(32);
     const int width = 64, height = 256;
     std::vector<std::uint8_t> whole = encode_jpeg(photo_bitmap(width, height));
     JpegPicture complete(whole);
@@ -451,7 +446,6 @@ TEST(JpegDecode, CutOffFileDecodesWithoutFailure) {
 
 // Errors met while decoding fail with the library's code; nothing leaks.
 TEST(JpegDecode, ErrorsAfterTheHeaderFailWithTheLibraryCode) {
-    display::ScopedDisplay screen(32);
     // A header without tables: the scan cannot be decoded.
     std::vector<std::uint8_t> data = {0xFF, 0xD8, 0xFF, 0xC0, 0,    11, 8,    0,    8,
                                       0,    8,    1,    1,    0x11, 0,  0xFF, 0xDA, 0,
@@ -485,7 +479,6 @@ TEST(JpegDecode, HugeDimensionsFailOutOfResources) {
 // same pixels as decoding first and copying; other targets through the
 // decoded bitmap.
 TEST(JpegDraw, StraightDecodeGivesTheSamePixelsAsDecodeThenCopy) {
-    display::ScopedDisplay screen(32);
     struct Case {
         const char* file;
         int depth;
@@ -524,7 +517,6 @@ TEST(JpegDraw, StraightDecodeGivesTheSamePixelsAsDecodeThenCopy) {
 }
 
 TEST(JpegDraw, StraightDecodeIntoTopDownAndBottomUpTargets) {
-    display::ScopedDisplay screen(32);
     std::vector<std::uint8_t> data = encode_jpeg(photo_bitmap(50, 20));
     JpegPicture reference(data);
     const Bitmap& decoded = reference.decoded();
@@ -553,14 +545,13 @@ TEST(JpegDraw, StraightDecodeIntoTopDownAndBottomUpTargets) {
 // A 640 x 480 colour JPEG drawn on a 640 x 480 screen bitmap of a 32-bit
 // screen: 1,228,800 bytes of pixels, the fourth byte of each 0.
 TEST(JpegDraw, ColourPictureOnTrueColourScreen) {
-    display::ScopedDisplay screen(32);
     TempDir dir;
     std::string path = dir.file("photo.jpg");
     encode_jpeg(photo_bitmap(640, 480), path);
     JpegPicture picture = JpegPicture::read(path);
     ASSERT_EQ(picture.width(), 640);
     ASSERT_EQ(picture.height(), 480);
-    Bitmap target = create_screen_bitmap(picture.width(), picture.height());
+    Bitmap target = create_screen_bitmap(picture.width(), picture.height(), 32);
     picture.draw(target);
     EXPECT_EQ(target.bpp(), 32);
     EXPECT_EQ(target.bits_size(), 1228800u);
@@ -774,7 +765,6 @@ TEST(JpegEncode, EveryDepthGivesTheFileOfIts24BitEquivalent) {
 }
 
 TEST(JpegEncode, FileGetsTheSameBytesAndRoundTrips) {
-    display::ScopedDisplay screen(32);
     TempDir dir;
     Bitmap bitmap = photo_bitmap(120, 80, 32);
     std::string path = dir.file("out.jpg");
@@ -785,7 +775,7 @@ TEST(JpegEncode, FileGetsTheSameBytesAndRoundTrips) {
 
     // Decoded again, the picture is close to the original.
     JpegPicture picture(bytes);
-    Bitmap target = create_screen_bitmap(120, 80);
+    Bitmap target = create_screen_bitmap(120, 80, 32);
     picture.draw(target);
     double error = 0;
     for (int y = 0; y < 80; ++y) {

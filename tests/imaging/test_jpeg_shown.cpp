@@ -163,11 +163,10 @@ void expect_turned(const Bitmap& stored, const Bitmap& shown, int orientation) {
 }
 
 TEST(JpegOrientation, EveryDrawingPathTurnsThePicture) {
-    display::ScopedDisplay screen(32);
     const Bytes plain = blocks_jpeg();
     JpegPicture reference(plain);
     const Bitmap& stored = reference.decoded();
-    Bitmap stored_screen = create_screen_bitmap(32, 16);
+    Bitmap stored_screen = create_screen_bitmap(32, 16, 32);
     JpegPicture(plain).draw(stored_screen);
     const Bitmap stored_small = decode_jpeg_scaled(plain, {4, 2});
     ASSERT_EQ(stored_small.width(), 4);
@@ -181,7 +180,7 @@ TEST(JpegOrientation, EveryDrawingPathTurnsThePicture) {
 
             // Straight into a screen bitmap of the size shown.
             JpegPicture fresh(file);
-            Bitmap shown = create_screen_bitmap(fresh.width(), fresh.height());
+            Bitmap shown = create_screen_bitmap(fresh.width(), fresh.height(), 32);
             ASSERT_TRUE(fresh.decodes_straight_into(shown.width(), shown.height(), 32, true));
             fresh.draw(shown);
             expect_turned(stored_screen, shown, orientation);
@@ -196,14 +195,13 @@ TEST(JpegOrientation, EveryDrawingPathTurnsThePicture) {
 }
 
 TEST(JpegOrientation, QuantisedPicturesTurnToo) {
-    display::ScopedDisplay screen(8);
-    display::set_startup_depth(8);
+    const auto screen = display::Screen::of_depth(8);
     const Bytes plain = blocks_jpeg();
-    JpegPicture reference(plain);
+    JpegPicture reference(plain, screen);
     const Bitmap& stored = reference.decoded();
     ASSERT_EQ(stored.bpp(), 8);
     for (int orientation : {2, 6, 7}) {
-        JpegPicture picture(testing::with_orientation(plain, orientation));
+        JpegPicture picture(testing::with_orientation(plain, orientation), screen);
         const Bitmap& shown = picture.decoded();
         EXPECT_EQ(shown.palette(), stored.palette());
         expect_turned(stored, shown, orientation);
@@ -211,7 +209,6 @@ TEST(JpegOrientation, QuantisedPicturesTurnToo) {
 }
 
 TEST(JpegOrientation, TheConverterWritesThePictureUpright) {
-    display::ScopedDisplay screen(32);
     testing::TempDir dir;
     const std::string plain = dir.write("plain.jpg", blocks_jpeg());
     const std::string turned = dir.write("turned.jpg", testing::with_orientation(blocks_jpeg(), 6));
@@ -261,7 +258,6 @@ constexpr CmykStorage kStorages[] = {
     {"CMYK, Adobe", false, true}, {"CMYK, plain", false, false}, {"YCCK, Adobe", true, true}};
 
 TEST(JpegCmyk, WithoutAProfileByTheInkFormula) {
-    display::ScopedDisplay screen(32);
     const Inks colours[] = {{0, 255, 255, 0},   {255, 0, 0, 0}, {0, 0, 0, 128},
                             {64, 128, 192, 32}, {0, 0, 0, 0},   {255, 255, 255, 255}};
     for (const CmykStorage& storage : kStorages) {
@@ -272,7 +268,7 @@ TEST(JpegCmyk, WithoutAProfileByTheInkFormula) {
             JpegPicture picture(file);
             EXPECT_TRUE(close_to(middle(picture.decoded()), want, 3)) << storage.what;
             JpegPicture straight(file);
-            Bitmap screen_bitmap = create_screen_bitmap(24, 16);
+            Bitmap screen_bitmap = create_screen_bitmap(24, 16, 32);
             straight.draw(screen_bitmap);
             EXPECT_TRUE(close_to(pixel_at(screen_bitmap, 12, 8), want, 3)) << storage.what;
             EXPECT_TRUE(close_to(middle(decode_jpeg_scaled(file, {3, 2})), want, 3))
@@ -282,14 +278,14 @@ TEST(JpegCmyk, WithoutAProfileByTheInkFormula) {
 }
 
 TEST(JpegCmyk, OnAnEightBitScreenToo) {
-    display::ScopedDisplay screen(8);
-    display::set_startup_depth(8);
+    const auto screen = display::Screen::of_depth(8);
     const Inks ink = {0, 255, 255, 0};
     JpegPicture picture(testing::cmyk_jpeg(
-        16, 16, [&](int, int) { return ink; }, false, true));
+                            16, 16, [&](int, int) { return ink; }, false, true),
+                        screen);
     EXPECT_TRUE(close_to(middle(picture.decoded()), 0xFF0000, 3));
     // A real file as a print workflow writes it: YCCK with an Adobe segment.
-    JpegPicture real(data_bytes("cmyk.jpg"));
+    JpegPicture real(data_bytes("cmyk.jpg"), screen);
     EXPECT_EQ(real.decoded().width(), 48);
 }
 
@@ -351,7 +347,6 @@ Bytes swapped_cmyk_profile() {
 }
 
 TEST(JpegCmyk, ThroughTheEmbeddedProfile) {
-    display::ScopedDisplay screen(32);
     const Bytes profile = swapped_cmyk_profile();
     const Inks ink = {0, 255, 255, 0};  // red by the formula, blue through the profile
     for (const CmykStorage& storage : kStorages) {
@@ -420,7 +415,6 @@ Bytes flat_jpeg(int r, int g, int b) {
 }
 
 TEST(JpegProfiles, AdobeRgbPicturesAreDrawnInSrgb) {
-    display::ScopedDisplay screen(32);
     const Bytes adobe = data_bytes("icc/compatibleWithAdobeRGB1998.icc");
     const int colours[][3] = {{100, 150, 100}, {200, 60, 40}, {40, 90, 220}, {128, 128, 128}};
     for (const auto& c : colours) {
@@ -434,7 +428,7 @@ TEST(JpegProfiles, AdobeRgbPicturesAreDrawnInSrgb) {
         EXPECT_TRUE(close_to(middle(picture.decoded()), want, 2))
             << std::hex << middle(picture.decoded()) << " want " << want;
         JpegPicture straight(tagged);
-        Bitmap shown = create_screen_bitmap(16, 16);
+        Bitmap shown = create_screen_bitmap(16, 16, 32);
         straight.draw(shown);
         EXPECT_TRUE(close_to(pixel_at(shown, 8, 8), want, 2));
         EXPECT_TRUE(close_to(middle(decode_jpeg_scaled(tagged, {2, 2})), want, 2));
@@ -447,12 +441,11 @@ TEST(JpegProfiles, AdobeRgbPicturesAreDrawnInSrgb) {
 }
 
 TEST(JpegProfiles, QuantisedPicturesConvertTheirPalette) {
-    display::ScopedDisplay screen(8);
-    display::set_startup_depth(8);
+    const auto screen = display::Screen::of_depth(8);
     const Bytes plain = flat_jpeg(200, 60, 40);
-    JpegPicture untagged(plain);
+    JpegPicture untagged(plain, screen);
     JpegPicture tagged(
-        testing::with_profile(plain, data_bytes("icc/compatibleWithAdobeRGB1998.icc")));
+        testing::with_profile(plain, data_bytes("icc/compatibleWithAdobeRGB1998.icc")), screen);
     const std::uint32_t stored = middle(untagged.decoded());
     const std::uint32_t want =
         adobe_in_srgb(static_cast<int>(stored >> 16), static_cast<int>(stored >> 8 & 0xFF),
@@ -518,7 +511,6 @@ TEST(JpegProfiles, MatrixProfilesGiveLittleCmsColours) {
 // Pictures drawn exactly as stored: the bytes of the BMP written from them
 // are those of the untagged picture's.
 TEST(JpegProfiles, SrgbAndUnusableProfilesLeaveThePixelsAlone) {
-    display::ScopedDisplay screen(32);
     Bitmap photo = create_screen_bitmap(40, 24, 24);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 40; ++x) {
@@ -529,7 +521,7 @@ TEST(JpegProfiles, SrgbAndUnusableProfilesLeaveThePixelsAlone) {
     const Bytes plain = encode_jpeg(photo);
     auto bmp_of = [](const Bytes& jpeg) {
         JpegPicture picture(jpeg);
-        Bitmap shown = create_screen_bitmap(picture.width(), picture.height());
+        Bitmap shown = create_screen_bitmap(picture.width(), picture.height(), 32);
         picture.draw(shown);
         return encode_bmp(shown);
     };

@@ -104,7 +104,6 @@ struct Case {
 };
 
 TEST(PlaceCodes, EveryCheckOfTheReadersAndWritersHasItsOwn) {
-    display::set_screen_depth(32);
     const Case cases[] = {
         // BMP files.
         {"bmp: cut in the file header", kStreamReadError, [] { read_bmp_bytes(cut(bmp8(), 10)); }},

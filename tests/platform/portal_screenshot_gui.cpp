@@ -185,10 +185,9 @@ TEST_F(PortalCapture, PictureIsTheScreenBitmapAtEachDepth) {
     const QImage picture = quarters(64, 48);
     for (int depth : {32, 24, 16, 8}) {
         SCOPED_TRACE(depth);
-        display::ScopedDisplay screen(depth);
         const FakePortal::Answer answer = picture_answer(dir.file("shot.png"), picture);
         fake.answer = [answer] { return answer; };
-        const Bitmap grabbed = grab_primary_screen();
+        const Bitmap grabbed = grab_primary_screen(depth);
         ASSERT_EQ(grabbed.width(), 64);
         ASSERT_EQ(grabbed.height(), 48);
         EXPECT_EQ(grabbed.bpp(), depth);
@@ -213,7 +212,6 @@ TEST_F(PortalCapture, PictureIsTheScreenBitmapAtEachDepth) {
 TEST_F(PortalCapture, CaptureShowsThePictureAndDeletesTheTemporaryFile) {
     FakePortal& fake = start_portal();
     testing::ScriptedDialogs dialogs;
-    display::ScopedDisplay screen(32);
     Tform_screen viewer;
     testing::TempDir elsewhere;
     ScopedEnv temporary("TMPDIR", dir.path().c_str());
@@ -228,7 +226,7 @@ TEST_F(PortalCapture, CaptureShowsThePictureAndDeletesTheTemporaryFile) {
                 shown = QSize(picture->width(), picture->height());
             opened->close();
         });
-        capture_desktop(REG, viewer);
+        capture_desktop(REG, viewer, 32);
         EXPECT_EQ(shown, std::optional<QSize>(QSize(40, 30)));
         EXPECT_EQ(dialogs.warnings, QStringList());
         EXPECT_EQ(std::filesystem::exists(file), file.find("kept") != std::string::npos);
@@ -292,7 +290,7 @@ TEST_F(PortalCapture, RefusedOrFailedRequestWarns) {
         fake.answer = [answer] { return answer; };
         dialogs.warnings.clear();
         testing::WhenShown<Tform_screen> close([](Tform_screen* opened) { opened->close(); });
-        capture_desktop(REG, viewer);
+        capture_desktop(REG, viewer, 32);
         EXPECT_FALSE(close.answered());
         EXPECT_EQ(dialogs.warnings,
                   QStringList{QString::fromUtf8("Este sistema não permite capturar a tela.")});
@@ -303,7 +301,7 @@ TEST_F(PortalCapture, RefusedOrFailedRequestWarns) {
 // No portal on the bus, or no bus at all: no picture.
 TEST_F(PortalCapture, MissingPortalGivesNoPicture) {
     EXPECT_TRUE(portal_screenshot(portal_bus()).isNull());
-    EXPECT_TRUE(grab_primary_screen().empty());
+    EXPECT_TRUE(grab_primary_screen(32).empty());
     EXPECT_TRUE(portal_screenshot(QDBusConnection(QStringLiteral("never-connected"))).isNull());
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "app/application_qt.h"
-#include "platform/display_qt.h"
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -20,7 +19,6 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     quillora::Application app(argc, argv);
     Q_INIT_RESOURCE(quillora);
-    quillora::display::init_from_primary_screen();
     const int status = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(config, ignored);

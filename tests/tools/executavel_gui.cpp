@@ -46,7 +46,6 @@ class IconDialog : public ::testing::Test {
     }
     QImage shown() const { return dialog->findChild<QLabel*>("Icone")->pixmap().toImage(); }
 
-    display::ScopedDisplay screen{32};
     testing::TempDir dir;
     testing::ScriptedDialogs dialogs;
     std::unique_ptr<Tform_executavel> dialog;

@@ -132,7 +132,6 @@ class ScreenViewer : public ::testing::Test {
     }
     const QImage& shown() { return child<ScreenImage>("image")->shown(); }
 
-    display::ScopedDisplay screen{32};
     testing::TempDir dir;
     testing::ScriptedDialogs dialogs;
     Tform_screen viewer;
@@ -177,7 +176,7 @@ TEST_F(ScreenViewer, LayoutAndCaptions) {
     }
 
     // As drawn: black bars with white text on them, the picture between.
-    Bitmap picture = create_screen_bitmap(8, 8);
+    Bitmap picture = create_screen_bitmap(8, 8, 32);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             put_pixel(picture, x, y, screen_pixel(32, 30, 140, 200));
@@ -234,7 +233,7 @@ TEST_F(ScreenViewer, ClosingEmptiesIt) {
     };
     for (const auto& [way, close] : ways) {
         SCOPED_TRACE(way);
-        viewer.set_picture(create_screen_bitmap(30, 20));
+        viewer.set_picture(create_screen_bitmap(30, 20, 32));
         viewer.show();
         ASSERT_NE(viewer.picture(), nullptr);
         ASSERT_FALSE(shown().isNull());
@@ -251,7 +250,7 @@ TEST_F(ScreenViewer, ClosingEmptiesIt) {
 }
 
 TEST_F(ScreenViewer, SavesTheHeldPictureOnDoubleClick) {
-    Bitmap picture = create_screen_bitmap(37, 11);
+    Bitmap picture = create_screen_bitmap(37, 11, 32);
     put_pixel(picture, 3, 4, screen_pixel(32, 10, 20, 30));
     viewer.set_picture(std::move(picture));
     const std::vector<std::uint8_t> expected = encode_bmp(*viewer.picture());
@@ -296,7 +295,7 @@ TEST_F(ScreenViewer, SavesTheHeldPictureOnDoubleClick) {
 }
 
 TEST_F(ScreenViewer, ASaveFailureIsAWarningAndTheCaptureStays) {
-    viewer.set_picture(create_screen_bitmap(5, 5));
+    viewer.set_picture(create_screen_bitmap(5, 5, 32));
     const std::string missing = dir.file("sem-pasta/captura.bmp");
     dialogs.capture_file = QString::fromStdString(missing);
     viewer.imageDblClick();
@@ -324,8 +323,7 @@ TEST_F(ScreenViewer, SavedFileLayout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.depth << " bits, " << c.width << " x " << c.height);
-        display::ScopedDisplay depth(c.depth);
-        Bitmap picture = create_screen_bitmap(c.width, c.height);
+        Bitmap picture = create_screen_bitmap(c.width, c.height, c.depth);
         ASSERT_EQ(picture.bpp(), c.depth);
         const std::uint32_t bottom = screen_pixel(c.depth, 250, 0, 0);
         const std::uint32_t top = screen_pixel(c.depth, 0, 0, 250);
@@ -392,8 +390,7 @@ TEST_F(ScreenCapture, GrabIsThePrimaryScreenAtTheScreenDepth) {
     ColouredWindow window(QColor(16, 168, 96));
     for (int depth : {32, 24, 16, 8}) {
         SCOPED_TRACE(depth);
-        display::ScopedDisplay screen_depth(depth);
-        const Bitmap grabbed = grab_primary_screen();
+        const Bitmap grabbed = grab_primary_screen(depth);
         EXPECT_EQ(grabbed.bpp(), depth);
         EXPECT_EQ(QSize(grabbed.width(), grabbed.height()), screen_pixels());
         EXPECT_FALSE(grabbed.top_down());
@@ -437,7 +434,7 @@ TEST_F(ScreenCapture, MinimisesOnlyWhenTheSettingSaysSo) {
             const QPoint middle = window.middle();
             pictured = colour_at(*viewer.picture(), middle.x(), middle.y());
         });
-        capture_desktop(REG, viewer);
+        capture_desktop(REG, viewer, 32);
         set_before_grab({});
         ASSERT_TRUE(answer.shown);
         EXPECT_EQ(minimised_at_grab, c.minimises);
@@ -471,7 +468,7 @@ TEST_F(ScreenCapture, RestoresWindowsMinimisedBeforeAndKeepsTheirState) {
     ViewerAnswer answer(viewer, [&] {
         restored_on_show = !minimised.window.isMinimized() && !maximised.window.isMinimized();
     });
-    capture_desktop(settings_with("\"Minimizar\"=dword:00000001\n"), viewer);
+    capture_desktop(settings_with("\"Minimizar\"=dword:00000001\n"), viewer, 32);
     ASSERT_TRUE(answer.shown);
     EXPECT_TRUE(restored_on_show);
     EXPECT_FALSE(minimised.window.isMinimized());
@@ -483,7 +480,6 @@ TEST_F(ScreenCapture, SavedCaptureIsTheScreenBitmapAtEachDepth) {
     ColouredWindow window(QColor(24, 232, 120));
     for (int depth : {32, 24, 16, 8}) {
         SCOPED_TRACE(depth);
-        display::ScopedDisplay screen_depth(depth);
         const std::string path = dir.file("captura-" + std::to_string(depth) + ".bmp");
         std::vector<std::uint8_t> expected;
         std::uint32_t middle_pixel = 0;
@@ -495,7 +491,7 @@ TEST_F(ScreenCapture, SavedCaptureIsTheScreenBitmapAtEachDepth) {
             dialogs.capture_file = QString::fromStdString(path);
             double_click(viewer.findChild<QWidget*>("image"));
         });
-        capture_desktop(settings_with(""), viewer);
+        capture_desktop(settings_with(""), viewer, depth);
         ASSERT_TRUE(answer.shown);
         EXPECT_EQ(middle_pixel, screen_pixel(depth, 24, 232, 120));
         const std::vector<std::uint8_t> file = testing::read_bytes(path);
@@ -523,7 +519,7 @@ TEST_F(ScreenCapture, EachCaptureShowsTheScreenAsItIsNow) {
             const QPoint middle = window.middle();
             pictured = QColor(colour_at(*viewer.picture(), middle.x(), middle.y()));
         });
-        capture_desktop(settings_with(""), viewer);
+        capture_desktop(settings_with(""), viewer, 32);
         ASSERT_TRUE(answer.shown);
         EXPECT_EQ(pictured, colour);
         // Nothing is held between captures.
@@ -567,9 +563,10 @@ TEST_F(ScreenCapture, RefusedGrabWarnsInsteadOfShowing) {
         settle();
         dialogs.warnings.clear();
         ViewerAnswer answer(viewer, [] {});
-        capture_desktop(settings_with(std::string("\"Minimizar\"=") + c.minimise + "\n"), viewer);
+        capture_desktop(settings_with(std::string("\"Minimizar\"=") + c.minimise + "\n"), viewer,
+                        32);
         EXPECT_EQ(answer.shown, !c.refused);
-        EXPECT_EQ(grab_primary_screen().empty(), c.refused);
+        EXPECT_EQ(grab_primary_screen(32).empty(), c.refused);
         EXPECT_EQ(dialogs.warnings,
                   c.refused
                       ? QStringList{QString::fromUtf8("Este sistema não permite capturar a tela.")}
