@@ -293,31 +293,52 @@ std::uint64_t JpegPicture::draw_memory(int target_width, int target_height,
     return Bitmap::bytes_for(width_, height_, eight ? 8 : 24) + decoding;
 }
 
-void JpegPicture::decode_into(Bitmap& target, bool quantise) const {
+namespace {
+
+// How a picture's rows become the pixels of a bitmap of `bpp` bits: the
+// library's output, the bytes per pixel it writes, and the conversion of its
+// pixels, or for 8 bits (quantised) of its palette.
+struct RowPlan {
+    RowPlan(JpegInks inks, bool adobe, const std::vector<std::uint8_t>& profile, int bpp)
+        : settings{bpp == 8    ? DecodeOutput::kQuantised
+                   : bpp == 32 ? DecodeOutput::kBgrx
+                               : DecodeOutput::kBgr},
+          in_bytes(bpp == 8                  ? 1
+                   : inks == JpegInks::kCmyk ? 4
+                                             : bpp / 8),
+          colour(ColourConversion::make(inks, adobe, profile, bpp == 8 ? 4 : bpp / 8)) {}
+
+    const ColourConversion* pixel_conversion() const noexcept {
+        return settings.output == DecodeOutput::kQuantised ? nullptr : colour.get();
+    }
+    // The palette of quantised output, converted.
+    std::vector<Rgbq> palette(const jpeg_library::Decoding& decoding) const {
+        std::vector<Rgbq> entries(decoding.palette(), decoding.palette() + decoding.colours());
+        if (colour) {
+            auto* bytes = reinterpret_cast<std::uint8_t*>(entries.data());
+            colour->convert(bytes, bytes, decoding.colours());
+        }
+        return entries;
+    }
+
     DecodeSettings settings;
-    settings.output = quantise             ? DecodeOutput::kQuantised
-                      : target.bpp() == 32 ? DecodeOutput::kBgrx
-                                           : DecodeOutput::kBgr;
-    // Quantised pictures convert their palette, not their pixels.
-    const auto colour =
-        ColourConversion::make(inks_, adobe_, profile_, quantise ? 4 : target.bpp() / 8);
-    const int in_bytes = quantise ? 1 : inks_ == JpegInks::kCmyk ? 4 : target.bpp() / 8;
-    DecodedRows rows(target, stored_width_, stored_height_, orientation_, in_bytes,
-                     quantise ? nullptr : colour.get());
-    jpeg_library::Decoding decoding({data_, file_.get()}, settings, scans_, target.bits_size(),
+    int in_bytes;
+    std::unique_ptr<ColourConversion> colour;
+};
+
+}  // namespace
+
+void JpegPicture::decode_into(Bitmap& target, bool quantise) const {
+    const RowPlan plan(inks_, adobe_, profile_, quantise ? 8 : target.bpp());
+    DecodedRows rows(target, stored_width_, stored_height_, orientation_, plan.in_bytes,
+                     plan.pixel_conversion());
+    jpeg_library::Decoding decoding({data_, file_.get()}, plan.settings, scans_, target.bits_size(),
                                     {stored_width_, stored_height_});
     while (!decoding.done())
         decoding.read_batch(rows);
     decoding.finish();
-    if (quantise) {
-        Rgbq palette[256];
-        std::copy(decoding.palette(), decoding.palette() + decoding.colours(), palette);
-        if (colour) {
-            colour->convert(reinterpret_cast<const std::uint8_t*>(palette),
-                            reinterpret_cast<std::uint8_t*>(palette), decoding.colours());
-        }
-        target.palette().assign(palette, palette + decoding.colours());
-    }
+    if (quantise)
+        target.palette() = plan.palette(decoding);
 }
 
 const Bitmap& JpegPicture::decoded() {
@@ -362,6 +383,8 @@ int band_depth(bool grey, int depth) noexcept {
     return grey ? 8 : depth == 32 ? 32 : 24;
 }
 
+static_assert(kBandRows == DecodedRows::kBatchRows, "a band is what one batch decodes");
+
 }  // namespace
 
 std::uint64_t JpegPicture::save_bmp_memory(int depth) const noexcept {
@@ -399,26 +422,15 @@ void JpegPicture::save_bmp(const std::string& path, int depth, const std::string
     Bitmap band(width_, kBandRows, decoded_depth);
     Bitmap converted = decoded_depth == depth ? Bitmap() : Bitmap(width_, kBandRows, depth);
     const Bitmap& out = decoded_depth == depth ? band : converted;
-    DecodeSettings settings;
-    settings.output = grayscale_            ? DecodeOutput::kQuantised
-                      : decoded_depth == 32 ? DecodeOutput::kBgrx
-                                            : DecodeOutput::kBgr;
-    const auto colour =
-        ColourConversion::make(inks_, adobe_, profile_, grayscale_ ? 4 : decoded_depth / 8);
-    const int in_bytes = grayscale_ ? 1 : inks_ == JpegInks::kCmyk ? 4 : decoded_depth / 8;
-    DecodedRows rows(band, stored_width_, stored_height_, orientation_, in_bytes,
-                     grayscale_ ? nullptr : colour.get());
+    const RowPlan plan(inks_, adobe_, profile_, decoded_depth);
+    DecodedRows rows(band, stored_width_, stored_height_, orientation_, plan.in_bytes,
+                     plan.pixel_conversion());
     BmpBandWriter file(path, source, width_, height_, depth);
-    jpeg_library::Decoding decoding({data_, file_.get()}, settings, scans_,
+    jpeg_library::Decoding decoding({data_, file_.get()}, plan.settings, scans_,
                                     band.bits_size() + converted.bits_size(),
                                     {stored_width_, stored_height_});
-    if (grayscale_) {
-        band.palette().assign(decoding.palette(), decoding.palette() + decoding.colours());
-        if (colour) {
-            auto* entries = reinterpret_cast<std::uint8_t*>(band.palette().data());
-            colour->convert(entries, entries, decoding.colours());
-        }
-    }
+    if (grayscale_)
+        band.palette() = plan.palette(decoding);
     // Orientations 3 and 4 put the stored rows bottom to top.
     const bool upside_down = orientation_ == 3 || orientation_ == 4;
     while (!decoding.done()) {
