@@ -155,7 +155,7 @@ HeaderFacts read_header(const JpegSource& source, const DecodeSettings& settings
 }
 
 void check_memory(std::uint64_t bitmap_bytes, std::uint64_t library) {
-    if (bitmap_bytes > kMaxPixelBytes || library > kMaxPixelBytes - bitmap_bytes)
+    if (!fits_memory(bitmap_bytes, library))
         throw Error(std::string(kOutOfResources));
 }
 

@@ -254,8 +254,7 @@ std::uint64_t library_memory(j_decompress_ptr cinfo) noexcept {
 }
 
 void limit_memory(j_decompress_ptr cinfo, std::uint64_t bitmap_bytes) {
-    const std::uint64_t library = library_memory(cinfo);
-    if (bitmap_bytes > kMaxPixelBytes || library > kMaxPixelBytes - bitmap_bytes) {
+    if (!fits_memory(bitmap_bytes, library_memory(cinfo))) {
         cinfo->err->msg_code = kOutOfMemoryCode;
         (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
     }

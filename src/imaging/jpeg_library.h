@@ -91,6 +91,12 @@ void limit_scans(j_decompress_ptr cinfo, ScanLimit& limit) noexcept;
 // into.
 std::uint64_t library_memory(j_decompress_ptr cinfo) noexcept;
 
+// Whether a bitmap of `bitmap_bytes` and `library` bytes of the library's
+// memory stay within kMaxPixelBytes together.
+constexpr bool fits_memory(std::uint64_t bitmap_bytes, std::uint64_t library) noexcept {
+    return bitmap_bytes <= kMaxPixelBytes && library <= kMaxPixelBytes - bitmap_bytes;
+}
+
 // When `bitmap_bytes` plus the library's memory would pass kMaxPixelBytes,
 // leaves through the library's error exit with kOutOfMemoryCode; otherwise
 // lets the library take no more than what is left. Called, like every call

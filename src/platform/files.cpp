@@ -204,34 +204,21 @@ InputFile::~InputFile() {
         ::close(fd_);
 }
 
+// Reads go through positioned reads at the front: the descriptor's own
+// offset is never used.
 std::size_t InputFile::read(void* buffer, std::size_t n) {
     if (n > remaining())
         n = static_cast<std::size_t>(remaining());
-    auto* out = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t got = ::read(fd_, out + done, n - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error(std::string(kStreamReadError));
-        }
-        if (got == 0)
-            break;  // the file shrank after it was opened
-        done += static_cast<std::size_t>(got);
-    }
+    const std::size_t done = read_at(position_, buffer, n);
     position_ += done;
     if (done < n)
-        size_ = position_;
+        size_ = position_;  // the file shrank after it was opened
     return done;
 }
 
 std::uint64_t InputFile::skip(std::uint64_t n) {
     if (n > remaining())
         n = remaining();
-    if (::lseek(fd_, static_cast<off_t>(position_ + n), SEEK_SET) < 0) {
-        throw Error(std::string(kStreamReadError));
-    }
     position_ += n;
     return n;
 }
