@@ -4,10 +4,14 @@
 #include <stdexcept>
 
 #include "app/frm_erro.h"
+#include "ui/focus_mark_qt.h"
 
 namespace quillora {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The desktop's style, with focus marks that stand out.
+    setStyle(new FocusMarkStyle);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -25,6 +25,7 @@
 #include "ui/action_table_qt.h"
 #include "ui/centre_qt.h"
 #include "ui/dialogs_qt.h"
+#include "ui/folder_field_qt.h"
 #include "ui/progress_bar_qt.h"
 #include "ui_frm_principal.h"
 
@@ -52,13 +53,10 @@ Tform_principal::Tform_principal(QWidget* parent)
     load_ = std::make_unique<ListLoad>(list_->model(), *progress_);
     ui_->bt_aumentar->setIcon(QIcon(":/bt_aumentar.svg"));
 
-    for (QLineEdit* field : {ui_->diretorio_salvar, ui_->diretorio_buscar}) {
-        QAction* browse = field->addAction(QIcon(":/pasta.svg"), QLineEdit::TrailingPosition);
-        browse->setObjectName(field == ui_->diretorio_salvar ? "procurar_salvar"
-                                                             : "procurar_buscar");
-        browse->setToolTip(QString::fromUtf8("Procurar Pasta"));
-        connect(browse, &QAction::triggered, this, [this, field] { browse_folder(field); });
-    }
+    add_folder_browse(ui_->diretorio_salvar, "procurar_salvar",
+                      QString::fromUtf8("Procurar Pasta de Salvar Imagens"));
+    add_folder_browse(ui_->diretorio_buscar, "procurar_buscar",
+                      QString::fromUtf8("Procurar Pasta de Buscar Imagens"));
 
     actions_ = std::make_unique<ActionTable>(this);
     build_actions();
@@ -73,6 +71,8 @@ void Tform_principal::FormCreate() {
     // Centred on the primary screen by the outer size once, at creation (and
     // again when the window manager has added the frame); never placed again.
     centre_on_screen(*this);
+    // Smaller, the window would cut its controls off.
+    setMinimumSize(size());
     modes_->enter(/*at_creation=*/true);
     REG_.open_settings_key();
     list_->apply_grid_lines(REG_.read_flag(settings::kLinhasHorizontais));
@@ -190,6 +190,13 @@ void Tform_principal::build_actions() {
         [list, has_selection] { return list->info().visible() && has_selection(); });
     table.bind(ui_->bt_aumentar, ui_->acao_visualizar);
 
+    // Delete and Enter in the list, F1 anywhere in the window.
+    list->add_keys(ui_->acao_list_delete, {QKeySequence::Delete});
+    list->add_keys(ui_->acao_visualizar,
+                   {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    ui_->Ajuda1->setShortcut(QKeySequence::HelpContents);
+    addAction(ui_->Ajuda1);
+
     table.add(ui_->acao_list_open, [this] { acao_list_openExecute(); });
     table.bind(ui_->d_03, ui_->acao_list_open);
     table.add(
@@ -291,11 +298,6 @@ void Tform_principal::Ajuda1Click() {
 void Tform_principal::Sobre1Click() {
     sobre_->move(frameGeometry().center() - sobre_->rect().center());
     sobre_->exec();
-}
-
-void Tform_principal::browse_folder(QLineEdit* field) {
-    if (auto chosen = dialogs().pick_folder(this, field->text()))
-        field->setText(*chosen);
 }
 
 void Tform_principal::resizeEvent(QResizeEvent* event) {

@@ -13,7 +13,6 @@
 #include "engine/modes.h"
 #include "settings/settings_store.h"
 
-class QLineEdit;
 class QMenu;
 
 namespace Ui {
@@ -83,7 +82,6 @@ class Tform_principal : public QMainWindow {
     void build_buttons();
     void build_actions();
     void show_info(bool shown);
-    void browse_folder(QLineEdit* field);
 
     void acao_converterExecute();
     // Files and folders dropped on the list.
