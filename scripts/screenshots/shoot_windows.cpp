@@ -67,9 +67,6 @@ int main(int argc, char** argv) {
     // Qt's own dialogs, as on a desktop without a dialog theme of its own.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     quillora::display::init_from_primary_screen();
     g_output = QString::fromLocal8Bit(argv[1]);
 

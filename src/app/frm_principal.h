@@ -22,6 +22,7 @@ class Tform_principal;
 namespace quillora {
 
 class ActionTable;
+class Anchors;
 class FolderSearch;
 class InfoPanel;
 class ListLoad;
@@ -81,6 +82,7 @@ class Tform_principal : public QMainWindow {
     void apply_folders();
     void build_buttons();
     void build_actions();
+    void fit_to_font_and_size();
     void show_info(bool shown);
 
     void acao_converterExecute();
@@ -96,6 +98,7 @@ class Tform_principal : public QMainWindow {
 
     std::unique_ptr<Ui::Tform_principal> ui_;
     std::unique_ptr<ActionTable> actions_;
+    std::unique_ptr<Anchors> anchors_;
     SourceListView* list_ = nullptr;
     ModeSwitch* modes_ = nullptr;
     ProgressoBar* progress_ = nullptr;

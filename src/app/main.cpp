@@ -1,5 +1,4 @@
 // The Quillora desktop program. It takes no command-line arguments.
-#include <QFont>
 #include <memory>
 
 #include "app/application_qt.h"
@@ -16,9 +15,6 @@ int main(int argc, char** argv) {
     quillora::load_qt_translation();
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setDesktopFileName(QStringLiteral("quillora"));
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     quillora::display::init_from_primary_screen();
 
     std::unique_ptr<quillora::Tform_principal> window;
