@@ -2,12 +2,17 @@
 // (scripts/screenshots.sh starts one): the main window with a list, the
 // picture-open dialog in Portuguese and the progress window of a conversion.
 // Each picture is taken by ImageMagick's `import` from the X server itself.
-//   quillora_screenshots OUTPUT_DIR PICTURE...
+//   quillora_screenshots [--points=N] [--dark] OUTPUT_DIR PICTURE...
+// --points sets the program's font size (a user's larger font), --dark a
+// dark palette (a dark desktop theme); the options dialog's colour page and
+// the about box are taken too.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFont>
+#include <QPalette>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -16,11 +21,13 @@
 
 #include "app/application_qt.h"
 #include "app/frm_principal.h"
+#include "app/frm_sobre.h"
 #include "app/translations_qt.h"
 #include "engine/frm_progresso.h"
 #include "engine/step_list_qt.h"
 #include "filelist/source_list_view_qt.h"
 #include "platform/display_qt.h"
+#include "settings/frm_config.h"
 #include "ui/action_table_qt.h"
 #include "ui/dialogs_qt.h"
 
@@ -54,22 +61,50 @@ void when(std::function<bool()> ready, std::function<void()> then) {
     poll->start(50);
 }
 
+// A dark theme's palette.
+QPalette dark_palette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::ToolTipBase, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::ToolTipText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
+    return dark;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     quillora::Application app(argc, argv);
     Q_INIT_RESOURCE(quillora);
+    while (argc > 1 && std::string(argv[1]).starts_with("--")) {
+        const std::string option = argv[1];
+        if (option.starts_with("--points=")) {
+            QFont font = QApplication::font();
+            font.setPointSize(std::stoi(option.substr(9)));
+            QApplication::setFont(font);
+        } else if (option == "--dark") {
+            QApplication::setPalette(dark_palette());
+        }
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: quillora_screenshots OUTPUT_DIR PICTURE...\n");
+        std::fprintf(stderr,
+                     "usage: quillora_screenshots [--points=N] [--dark] OUTPUT_DIR PICTURE...\n");
         return 2;
     }
     quillora::load_qt_translation();
     // Qt's own dialogs, as on a desktop without a dialog theme of its own.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     g_output = QString::fromLocal8Bit(argv[1]);
 
     quillora::Tform_principal window;
@@ -79,6 +114,25 @@ int main(int argc, char** argv) {
     window.list_view().refresh_count();
     window.list_view().select_first_and_show();
     window.show();
+
+    // The options dialog on its colour page, and the about box, after the
+    // progress window (each alone on the screen).
+    quillora::Tform_config options;
+    options.findChild<QTabWidget*>(QStringLiteral("paginas"))->setCurrentIndex(2);
+    auto shoot_others = [&] {
+        options.show();
+        when([&] { return options.isVisible(); },
+             [&] {
+                 shoot(&options, "opcoes.png");
+                 options.hide();
+                 window.sobre()->show();
+                 when([&] { return window.sobre()->isVisible(); },
+                      [&] {
+                          shoot(window.sobre(), "sobre.png");
+                          QCoreApplication::exit(0);
+                      });
+             });
+    };
 
     auto* b02 = window.findChild<QAbstractButton*>(QStringLiteral("b02"));
     when([&] { return window.isVisible(); },
@@ -101,14 +155,16 @@ int main(int argc, char** argv) {
                          return window.progresso()->isVisible() &&
                                 window.progresso()->steps()->ticked(1);
                      },
-                     [&] { shoot(window.progresso(), "progresso.png"); });
+                     [&] {
+                         shoot(window.progresso(), "progresso.png");
+                         QTimer::singleShot(0, shoot_others);
+                     });
                  window.actions().update_all();
                  if (!b02->isEnabled()) {
                      std::fprintf(stderr, "quillora_screenshots: no output folder set\n");
                      ++g_failures;
                  }
                  b02->click();
-                 QApplication::quit();
              });
          });
     QApplication::exec();

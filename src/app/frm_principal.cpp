@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
+#include <initializer_list>
 
 #include "app/frm_erro.h"
 #include "app/frm_sobre.h"
@@ -25,6 +27,8 @@
 #include "ui/action_table_qt.h"
 #include "ui/centre_qt.h"
 #include "ui/dialogs_qt.h"
+#include "ui/folder_field_qt.h"
+#include "ui/growth_qt.h"
 #include "ui/progress_bar_qt.h"
 #include "ui_frm_principal.h"
 
@@ -52,13 +56,12 @@ Tform_principal::Tform_principal(QWidget* parent)
     load_ = std::make_unique<ListLoad>(list_->model(), *progress_);
     ui_->bt_aumentar->setIcon(QIcon(":/bt_aumentar.svg"));
 
-    for (QLineEdit* field : {ui_->diretorio_salvar, ui_->diretorio_buscar}) {
-        QAction* browse = field->addAction(QIcon(":/pasta.svg"), QLineEdit::TrailingPosition);
-        browse->setObjectName(field == ui_->diretorio_salvar ? "procurar_salvar"
-                                                             : "procurar_buscar");
-        browse->setToolTip(QString::fromUtf8("Procurar Pasta"));
-        connect(browse, &QAction::triggered, this, [this, field] { browse_folder(field); });
-    }
+    add_folder_browse(ui_->diretorio_salvar, "procurar_salvar",
+                      QString::fromUtf8("Procurar Pasta de Salvar Imagens"));
+    add_folder_browse(ui_->diretorio_buscar, "procurar_buscar",
+                      QString::fromUtf8("Procurar Pasta de Buscar Imagens"));
+
+    fit_to_font_and_size();
 
     actions_ = std::make_unique<ActionTable>(this);
     build_actions();
@@ -73,6 +76,8 @@ void Tform_principal::FormCreate() {
     // Centred on the primary screen by the outer size once, at creation (and
     // again when the window manager has added the frame); never placed again.
     centre_on_screen(*this);
+    // Smaller, the window would cut its controls off.
+    setMinimumSize(size());
     modes_->enter(/*at_creation=*/true);
     REG_.open_settings_key();
     list_->apply_grid_lines(REG_.read_flag(settings::kLinhasHorizontais));
@@ -190,6 +195,13 @@ void Tform_principal::build_actions() {
         [list, has_selection] { return list->info().visible() && has_selection(); });
     table.bind(ui_->bt_aumentar, ui_->acao_visualizar);
 
+    // Delete and Enter in the list, F1 anywhere in the window.
+    list->add_keys(ui_->acao_list_delete, {QKeySequence::Delete});
+    list->add_keys(ui_->acao_visualizar,
+                   {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    ui_->Ajuda1->setShortcut(QKeySequence::HelpContents);
+    addAction(ui_->Ajuda1);
+
     table.add(ui_->acao_list_open, [this] { acao_list_openExecute(); });
     table.bind(ui_->d_03, ui_->acao_list_open);
     table.add(
@@ -293,16 +305,41 @@ void Tform_principal::Sobre1Click() {
     sobre_->exec();
 }
 
-void Tform_principal::browse_folder(QLineEdit* field) {
-    if (auto chosen = dialogs().pick_folder(this, field->text()))
-        field->setText(*chosen);
+void Tform_principal::fit_to_font_and_size() {
+    // At a larger font than the layout was drawn for, the whole window grows
+    // in proportion, so that no caption or value is cut.
+    // The tabs count by their width only: the strip's height is the style's.
+    const double tabs = double(ui_->Tab->sizeHint().width()) / ui_->Tab->width();
+    grow_window(*this, std::max(tabs, font_growth({ui_->b01, ui_->b02, ui_->b03, ui_->b04, ui_->b05,
+                                                   ui_->b06, ui_->c_arquivo, ui_->c_tamanho,
+                                                   ui_->c_criado, ui_->c_resolucao, ui_->c_salvar,
+                                                   ui_->c_buscar, ui_->total_arquivos})));
+    // Made larger, the list and the information panel take the room; the
+    // left column stays.
+    using Share = Anchors::Share;
+    anchors_ = std::make_unique<Anchors>(*this);
+    const Share wider{0, 1, 0, 0}, right{1, 0, 0, 0}, both{0, 1, 0, 1};
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->imlogo, ui_->linha, ui_->Tab, ui_->g01,
+                                                      ui_->n_arquivo, ui_->n_tamanho, ui_->n_criado,
+                                                      ui_->n_resolucao})
+        anchors_->add(w, wider);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->g04, ui_->d_01, ui_->d_02, ui_->d_03, ui_->d_04})
+        anchors_->add(w, right);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->pagina, ui_->g02, ui_->lista_arquivos})
+        anchors_->add(w, both);
+    anchors_->add(ui_->total_arquivos, {0, 0, 1, 0});
+    anchors_->add(ui_->g03, {0, 1, 1, 0});
+    anchors_->add(ui_->diretorio_salvar, {0, 0.5, 0, 0});
+    anchors_->add(ui_->c_buscar, {0.5, 0, 0, 0});
+    anchors_->add(ui_->diretorio_buscar, {0.5, 0.5, 0, 0});
+    anchors_->add(ui_->bt_buscar, right);
 }
 
 void Tform_principal::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    // The banner and the separator follow the width; nothing else moves.
-    ui_->imlogo->resize(width(), ui_->imlogo->height());
-    ui_->linha->resize(width(), ui_->linha->height());
+    if (anchors_)
+        anchors_->follow(size());
 }
 
 }  // namespace quillora

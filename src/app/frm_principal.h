@@ -13,7 +13,6 @@
 #include "engine/modes.h"
 #include "settings/settings_store.h"
 
-class QLineEdit;
 class QMenu;
 
 namespace Ui {
@@ -23,6 +22,7 @@ class Tform_principal;
 namespace quillora {
 
 class ActionTable;
+class Anchors;
 class FolderSearch;
 class InfoPanel;
 class ListLoad;
@@ -82,8 +82,8 @@ class Tform_principal : public QMainWindow {
     void apply_folders();
     void build_buttons();
     void build_actions();
+    void fit_to_font_and_size();
     void show_info(bool shown);
-    void browse_folder(QLineEdit* field);
 
     void acao_converterExecute();
     // Files and folders dropped on the list.
@@ -98,6 +98,7 @@ class Tform_principal : public QMainWindow {
 
     std::unique_ptr<Ui::Tform_principal> ui_;
     std::unique_ptr<ActionTable> actions_;
+    std::unique_ptr<Anchors> anchors_;
     SourceListView* list_ = nullptr;
     ModeSwitch* modes_ = nullptr;
     ProgressoBar* progress_ = nullptr;

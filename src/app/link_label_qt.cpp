@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "ui/contrast_qt.h"
+
 namespace quillora {
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
@@ -11,7 +13,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     underlined.setUnderline(true);
     setFont(underlined);
     setCursor(Qt::PointingHandCursor);
-    set_colour(Qt::blue);
+    set_colour(readable_blue(palette()));
 }
 
 void LinkLabel::set_colour(const QColor& colour) {
@@ -26,7 +28,7 @@ void LinkLabel::enterEvent(QEnterEvent* event) {
 }
 
 void LinkLabel::leaveEvent(QEvent* event) {
-    set_colour(Qt::blue);
+    set_colour(readable_blue(palette()));
     QLabel::leaveEvent(event);
 }
 

@@ -1,5 +1,5 @@
-// A web link: blue and underlined, red while the pointer is over it; a click
-// opens the address it shows.
+// A web link: blue (a blue that reads on the window's colour) and underlined, red while the pointer
+// is over it; a click opens the address it shows.
 #pragma once
 
 #include <QLabel>

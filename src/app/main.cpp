@@ -1,5 +1,4 @@
 // The Quillora desktop program. It takes no command-line arguments.
-#include <QFont>
 #include <memory>
 
 #include "app/application_qt.h"
@@ -15,9 +14,6 @@ int main(int argc, char** argv) {
     quillora::load_qt_translation();
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setDesktopFileName(QStringLiteral("quillora"));
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QApplication::setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     std::unique_ptr<quillora::Tform_principal> window;
     try {

@@ -18,6 +18,9 @@ Tform_carregar::Tform_carregar(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
     setFixedSize(size());
+    // Shown without taking the keyboard: the keys stay with the control the
+    // user was in (the tab strip, the list) while the list comes back.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     QFont bold = ui_->c_aguarde->font();
     bold.setBold(true);
     bold.setPixelSize(13);

@@ -1,8 +1,11 @@
 #include "engine/mode_switch_qt.h"
 
 #include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <utility>
 
 #include "engine/frm_carregar.h"
 #include "filelist/source_list_model_qt.h"
@@ -26,7 +29,23 @@ ModeSwitch::ModeSwitch(QTabBar* tabs, SourceListView& list, std::function<void(b
     tabs_->setIconSize(QSize(35, 16));
     for (int i = 0; i < kModeCount; ++i)
         tabs_->setTabIcon(i, QIcon(tab_pictures[i]));
-    tabs_->setFocusPolicy(Qt::NoFocus);
+    // A keyboard stop: the arrow keys move between the modes when it has the
+    // focus, and the usual keys for the next and previous page switch modes
+    // from anywhere in its window.
+    tabs_->setFocusPolicy(Qt::StrongFocus);
+    tabs_->setAccessibleName(QString::fromUtf8("Modo de Conversão"));
+    QWidget* window = tabs_->window();
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& [key, step] : keys) {
+        auto* shortcut = new QShortcut(key, window);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { step_mode(step); });
+    }
     tabs_->setAttribute(Qt::WA_Hover);
     tabs_->setExpanding(false);
     tabs_->setDrawBase(false);
@@ -94,6 +113,11 @@ void ModeSwitch::reset() {
     select_quietly(0);
     descriptor_ = std::string(mode_info(Mode::BmpToJpeg).descriptor);
     list_.refresh_count();
+}
+
+void ModeSwitch::step_mode(int step) {
+    const int count = tabs_->count();
+    tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
 }
 
 void ModeSwitch::select_quietly(int index) {

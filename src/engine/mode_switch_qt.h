@@ -19,8 +19,10 @@ class Tform_carregar;
 class ModeSwitch : public QObject {
     Q_OBJECT
   public:
-    // Sets the tab strip up (captions, pictures, look). A change of tab
-    // stores the list of the mode left and enters the new one.
+    // Sets the tab strip up (captions, pictures, look, keys). A change of tab
+    // stores the list of the mode left and enters the new one. Ctrl+Tab and
+    // Ctrl+PgDn go to the next mode, Ctrl+Shift+Tab and Ctrl+PgUp to the
+    // previous one (round the ends), anywhere in the tab strip's window.
     // `show_info(true)` shows the information panel, false hides it.
     ModeSwitch(QTabBar* tabs, SourceListView& list, std::function<void(bool)> show_info);
 
@@ -43,6 +45,9 @@ class ModeSwitch : public QObject {
     void enter_without_storing(Mode mode);
     // A new conversion: mode 0 without a switch, every list empty.
     void reset();
+
+    // Selects the tab `step` places on, round the ends, as a click on it.
+    void step_mode(int step);
 
   private:
     void select_quietly(int index);

@@ -1,5 +1,7 @@
-// The progress window's list of six steps: each line open (a black triangle,
-// normal weight) or ticked (a blue tick on a yellow disc, bold).
+// The progress window's list of six steps: each line open (a triangle in the
+// text colour, normal weight) or ticked (a blue tick on a yellow disc, bold).
+// Assistive technology reads it as a list of six items, a ticked one with
+// "concluído" after its text.
 #pragma once
 
 #include <QStringList>

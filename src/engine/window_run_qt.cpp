@@ -30,6 +30,7 @@ WindowRun::~WindowRun() = default;
 
 bool WindowRun::run(const BatchPlan& plan, const std::string& mode_caption) {
     running_ = true;
+    bar_.set_status(QString());
     auto stop_asked = [this] { return cancel_.load() || close_asked_.load(); };
 
     // Nothing but the progress window responds while the run lasts.
@@ -67,6 +68,7 @@ bool WindowRun::run(const BatchPlan& plan, const std::string& mode_caption) {
     }
 
     const RunEnd end = run_end(summary);
+    const bool cancelled = end.stopped && cancel_.load();
     if (!end.stopped) {
         responsive_wait(pacing_second());
         steps->tick(kStepFilesDone);
@@ -82,6 +84,11 @@ bool WindowRun::run(const BatchPlan& plan, const std::string& mode_caption) {
     progresso_->close();
     bar_.set_caption(QString());
     bar_.setValue(0);
+    // A cancel, and an end without a box, are said in the status bar.
+    if (cancelled)
+        bar_.set_status(QString::fromUtf8("Conversão cancelada"));
+    else if (report.kind() == RunReport::Kind::Nothing)
+        bar_.set_status(QString::fromUtf8("Conversão realizada com sucesso !"));
     show_report(report);
     running_ = false;
     return close_asked_.exchange(false);

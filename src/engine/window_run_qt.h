@@ -40,7 +40,8 @@ class WindowRun : public QObject {
 
     // Runs the plan as the window shows it: only the progress window
     // responds meanwhile, its line 2 shows `mode_caption`, the steps tick one
-    // paced second apart around the files, and the end-of-run box follows.
+    // paced second apart around the files, and the end-of-run box follows;
+    // a cancel, or an end without a box, is said in the status bar.
     // Returns whether the owner was asked to close during the run.
     bool run(const BatchPlan& plan, const std::string& mode_caption);
 

@@ -13,6 +13,7 @@
 #include "imaging/picture_loader.h"
 #include "platform/display_qt.h"
 #include "platform/files.h"
+#include "ui/contrast_qt.h"
 
 namespace quillora {
 
@@ -76,7 +77,7 @@ InfoPanel::InfoPanel(QLabel* n_arquivo, QLabel* n_tamanho, QLabel* n_criado, QLa
       ver_(ver) {
     for (QLabel* value : {n_arquivo_, n_tamanho_, n_criado_, n_resolucao_}) {
         QPalette palette = value->palette();
-        palette.setColor(QPalette::WindowText, QColor(Qt::blue));
+        palette.setColor(QPalette::WindowText, readable_blue(palette));
         value->setPalette(palette);
     }
     ver_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -37,7 +37,8 @@ QString file_date_text(const std::string& path, const QLocale& locale = QLocale:
 // Drives the panel's widgets; does not own them.
 class InfoPanel {
   public:
-    // The value fields (drawn in blue from here on) and the thumbnail label,
+    // The value fields (drawn in blue from here on, a blue that reads on the
+    // window's colour) and the thumbnail label,
     // whose picture is shown from its top-left corner at its own size.
     InfoPanel(QLabel* n_arquivo, QLabel* n_tamanho, QLabel* n_criado, QLabel* n_resolucao,
               QLabel* ver);

@@ -143,6 +143,16 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                       index.data(Qt::DisplayRole).toString());
     if (grid_lines_)
         painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), kGridColour);
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The keyboard's place: a dotted frame round the text in the row's
+        // own text colour, clear of the row's edges (the grid line and the
+        // selection's ends keep them).
+        const int width = text_width(index.data(Qt::DisplayRole).toString()) + 2 * kTextMargin;
+        painter->setPen(
+            QPen(selected ? text_ : option.palette.color(group, QPalette::Text), 1, Qt::DotLine));
+        painter->drawRect(QRect(row.left() + 1, row.top() + 2, std::min(width, row.width() - 4),
+                                row.height() - 6));
+    }
     painter->restore();
 }
 

@@ -1,5 +1,6 @@
 #include "filelist/source_list_view_qt.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -33,7 +34,8 @@ SourceListView::SourceListView(QListView* view, QLabel* count, InfoPanel info, Q
       model_(new SourceListModel(this)) {
     view_->setModel(model_);
     delegate_ = new ListDelegate(view_);  // installs itself on the list
-    view_->setFocusPolicy(Qt::ClickFocus);
+    view_->setFocusPolicy(Qt::StrongFocus);
+    view_->setAccessibleName(QString::fromUtf8("Lista de Arquivos da Conversão"));
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex&) {
@@ -113,6 +115,12 @@ void SourceListView::preview() {
     window->exec();
 }
 
+void SourceListView::add_keys(QAction* action, const QList<QKeySequence>& keys) {
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    view_->addAction(action);
+}
+
 void SourceListView::on_drop(std::function<void(const std::vector<DroppedItem>&)> dropped) {
     accept_file_drops(view_, std::move(dropped));
 }
@@ -126,7 +134,7 @@ void SourceListView::apply_selection_colours(const settings::SettingsStore& REG)
         REG, settings::kListCor1, settings::from_qcolor(delegate_->selection_background()));
     const auto text = settings::read_colour(REG, settings::kListCor2,
                                             settings::from_qcolor(delegate_->selection_text()));
-    // "Automatic" is the system's own selection colours.
+    // "Automático" is the system's own selection colours.
     const QPalette palette = owner_->palette();
     delegate_->set_selection_colours(
         settings::to_qcolor(background, palette.color(QPalette::Highlight), palette),

@@ -4,6 +4,8 @@
 // the preview of the selected item.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <functional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "filelist/list_drop_qt.h"
 #include "filelist/source_list_model_qt.h"
 
+class QAction;
 class QLabel;
 class QListView;
 class QWidget;
@@ -28,8 +31,8 @@ class ListDelegate;
 class SourceListView : public QObject {
     Q_OBJECT
   public:
-    // Sets `view` up over a model of its own: single selection, the focus by
-    // click only, the owner-drawn rows; the selected item is described in
+    // Sets `view` up over a model of its own: single selection, a keyboard
+    // stop, the owner-drawn rows; the selected item is described in
     // `info`, the count in `count`; boxes open over `owner`.
     SourceListView(QListView* view, QLabel* count, InfoPanel info, QWidget* owner);
     ~SourceListView() override;
@@ -61,6 +64,9 @@ class SourceListView : public QObject {
     // The preview window of the selected item; a picture that cannot be
     // read is said in a box.
     void preview();
+
+    // `keys` trigger `action` while the list has the keyboard focus.
+    void add_keys(QAction* action, const QList<QKeySequence>& keys);
 
     // Files and folders dropped on the list go to `dropped`.
     void on_drop(std::function<void(const std::vector<DroppedItem>&)> dropped);

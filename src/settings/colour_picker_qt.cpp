@@ -1,13 +1,16 @@
 #include "settings/colour_picker_qt.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "settings/colour_qt.h"
 #include "ui/dialogs_qt.h"
@@ -76,7 +79,7 @@ class Swatch : public QToolButton {
         setFixedSize(18, 18);
         setCheckable(true);
         setAutoRaise(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
   protected:
@@ -86,6 +89,12 @@ class Swatch : public QToolButton {
         if (isChecked() || underMouse()) {
             painter.setPen(palette().color(QPalette::Highlight));
             painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+        if (hasFocus()) {
+            // The keyboard's place: a double frame in the text colour.
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawRect(rect().adjusted(0, 0, -1, -1));
+            painter.drawRect(rect().adjusted(1, 1, -2, -2));
         }
         painter.fillRect(box, colour_);
         painter.setPen(QColor(128, 128, 128));
@@ -101,11 +110,85 @@ QToolButton* text_entry(const QString& text, const char* name, QWidget* parent) 
     button->setObjectName(name);
     button->setText(text);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setCheckable(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
+
+// The keyboard in the drop-down: the entries in reading order ("Automático",
+// the 40 swatches row by row, "Outras cores…"). The arrow keys move the focus
+// across the grid and on to the entries above and below it, Home and End go
+// to the first and last entry, Enter and Space choose. The current colour's
+// entry has the focus when the drop-down opens.
+class PaletteKeys : public QObject {
+  public:
+    PaletteKeys(QMenu* menu, std::vector<QToolButton*> entries)
+        : QObject(menu), entries_(std::move(entries)) {
+        menu->installEventFilter(this);
+        for (QToolButton* entry : entries_)
+            entry->installEventFilter(this);
+    }
+
+    // The entry `key` moves to from entry `at`.
+    static int next(int at, int key) {
+        const int last = kSwatches + 1;  // "Outras cores…"
+        switch (key) {
+            case Qt::Key_Left:
+                return std::max(at - 1, 0);
+            case Qt::Key_Right:
+                return std::min(at + 1, last);
+            case Qt::Key_Up:
+                if (at == last)
+                    return last - kColumns;
+                return at > kColumns ? at - kColumns : 0;
+            case Qt::Key_Down:
+                if (at == 0)
+                    return 1;
+                return at + kColumns <= kSwatches ? at + kColumns : last;
+            case Qt::Key_Home:
+                return 0;
+            case Qt::Key_End:
+                return last;
+            default:
+                return at;
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) {
+            for (QToolButton* entry : entries_) {
+                if (entry->isChecked()) {
+                    entry->setFocus(Qt::PopupFocusReason);
+                    break;
+                }
+            }
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto at = std::find(entries_.begin(), entries_.end(), watched);
+        if (at == entries_.end())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            (*at)->click();
+            return true;
+        }
+        const int from = static_cast<int>(at - entries_.begin());
+        const int to = next(from, key);
+        if (to == from)
+            return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                   key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End;
+        entries_[static_cast<std::size_t>(to)]->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+  private:
+    static constexpr int kSwatches = static_cast<int>(kPalette.size());
+    std::vector<QToolButton*> entries_;
+};
 
 }  // namespace
 
@@ -120,9 +203,10 @@ ColourPicker::ColourPicker(QWidget* parent) : QPushButton(parent), menu_(new QMe
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(2);
 
-    QToolButton* automatic = text_entry(QStringLiteral("Automatic"), "automatico", panel);
+    QToolButton* automatic = text_entry(automatic_text(), "automatico", panel);
     connect(automatic, &QToolButton::clicked, this, [this] { choose(settings::kColourDefault); });
     column->addWidget(automatic);
+    std::vector<QToolButton*> entries{automatic};
 
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
@@ -130,18 +214,23 @@ ColourPicker::ColourPicker(QWidget* parent) : QPushButton(parent), menu_(new QMe
         const PaletteEntry& entry = kPalette[static_cast<std::size_t>(i)];
         auto* swatch = new Swatch(settings::to_qcolor(entry.value, Qt::black), panel);
         swatch->setObjectName(QStringLiteral("cor_%1").arg(i, 2, 10, QLatin1Char('0')));
-        swatch->setToolTip(
-            QString::fromUtf8(entry.name.data(), static_cast<int>(entry.name.size())));
+        const QString name =
+            QString::fromUtf8(entry.name.data(), static_cast<int>(entry.name.size()));
+        swatch->setToolTip(name);
+        swatch->setAccessibleName(name);
+        entries.push_back(swatch);
         connect(swatch, &QToolButton::clicked, this,
                 [this, value = entry.value] { choose(value); });
         grid->addWidget(swatch, i / kColumns, i % kColumns);
     }
     column->addLayout(grid);
 
-    QToolButton* other = text_entry(QStringLiteral("Other Colors..."), "outras_cores", panel);
+    QToolButton* other = text_entry(QString::fromUtf8("Outras cores…"), "outras_cores", panel);
     other->setCheckable(false);
     connect(other, &QToolButton::clicked, this, &ColourPicker::choose_other);
     column->addWidget(other);
+    entries.push_back(other);
+    new PaletteKeys(menu_, std::move(entries));
 
     auto* holder = new QWidgetAction(menu_);
     holder->setDefaultWidget(panel);
@@ -151,11 +240,23 @@ ColourPicker::ColourPicker(QWidget* parent) : QPushButton(parent), menu_(new QMe
     set_colour(colour_);
 }
 
+QString ColourPicker::automatic_text() {
+    return QString::fromUtf8("Automático");
+}
+
 void ColourPicker::set_colour(settings::Colour colour) {
     colour_ = colour;
     setToolTip(colour == settings::kColourDefault
-                   ? QStringLiteral("Automatic")
+                   ? automatic_text()
                    : QString::fromStdString(settings::colour_to_text(colour)));
+    // Read with the picker's name: the colour's name where the palette has
+    // one, its text otherwise.
+    QString spoken = toolTip();
+    for (const PaletteEntry& entry : kPalette) {
+        if (entry.value == colour)
+            spoken = QString::fromUtf8(entry.name.data(), static_cast<int>(entry.name.size()));
+    }
+    setAccessibleDescription(spoken);
     update();
 }
 

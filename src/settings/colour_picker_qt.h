@@ -1,6 +1,7 @@
 // A colour picker: a button showing its colour that opens a drop-down palette
-// of 40 colours, with "Automatic" (the special colour clDefault) above it and
-// "Other Colors..." (the system colour dialog) below it.
+// of 40 colours, with "Automático" (the special colour clDefault) above it and
+// "Outras cores…" (the system colour dialog) below it. The drop-down answers
+// the keyboard: arrows, Home, End, Enter and Space.
 #pragma once
 
 #include <QColor>
@@ -25,6 +26,9 @@ class ColourPicker : public QPushButton {
     static std::span<const PaletteEntry> palette_colours() noexcept;
 
     explicit ColourPicker(QWidget* parent = nullptr);
+
+    // The caption of the special colour clDefault.
+    static QString automatic_text();
 
     settings::Colour colour() const noexcept { return colour_; }
     void set_colour(settings::Colour colour);

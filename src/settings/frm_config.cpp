@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
@@ -15,17 +14,19 @@
 #include "settings/settings_store.h"
 #include "ui/default_button_qt.h"
 #include "ui/dialogs_qt.h"
+#include "ui/focus_mark_qt.h"
+#include "ui/folder_field_qt.h"
 #include "ui_frm_config.h"
 
 namespace quillora {
 namespace {
 
-// Page tabs 24 pixels high.
-class PageTabStyle : public QProxyStyle {
+// Page tabs 24 pixels high, with a focus mark that stands out.
+class PageTabStyle : public FocusMarkStyle {
   public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
-        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        QSize result = FocusMarkStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_TabBarTab)
             result.setHeight(24);
         return result;
@@ -81,15 +82,10 @@ Tform_config::Tform_config(QWidget* parent)
     tabs->setFocusPolicy(Qt::NoFocus);
     ui_->paginas->setCurrentIndex(0);
 
-    for (QLineEdit* field : {ui_->dir_salvar, ui_->dir_buscar}) {
-        QAction* browse = field->addAction(QIcon(":/pasta.svg"), QLineEdit::TrailingPosition);
-        browse->setObjectName(field == ui_->dir_salvar ? "procurar_salvar" : "procurar_buscar");
-        browse->setToolTip(QString::fromUtf8("Procurar Pasta"));
-        connect(browse, &QAction::triggered, this, [this, field] {
-            if (auto chosen = dialogs().pick_folder(this, field->text()))
-                field->setText(*chosen);
-        });
-    }
+    add_folder_browse(ui_->dir_salvar, "procurar_salvar",
+                      QString::fromUtf8("Procurar Pasta de Salvar Imagens"));
+    add_folder_browse(ui_->dir_buscar, "procurar_buscar",
+                      QString::fromUtf8("Procurar Pasta de Buscar Imagens"));
     ui_->cor1->set_colour(settings::kRed);
     ui_->cor2->set_colour(settings::kYellow);
 

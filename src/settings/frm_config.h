@@ -40,7 +40,7 @@ class Tform_config : public QDialog {
     // Whether "Linhas Horizontais" is ticked.
     bool grid_lines() const;
 
-    // How the pickers draw "Automatic": the list's own selection colours.
+    // How the pickers draw "Automático": the list's own selection colours.
     void set_automatic_colours(const QColor& background, const QColor& text);
 
   private:

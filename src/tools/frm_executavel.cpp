@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/maker.h"
 #include "ui/action_table_qt.h"
+#include "ui/contrast_qt.h"
 #include "ui/default_button_qt.h"
 #include "ui/dialogs_qt.h"
 #include "ui_frm_executavel.h"
@@ -54,7 +55,7 @@ Tform_executavel::Tform_executavel(QWidget* parent)
     ui_->bt_ok->setIcon(QIcon(QStringLiteral(":/passo_feito.svg")));
     ui_->bt_cancelar->setIcon(QIcon(QStringLiteral(":/cancelar.svg")));
     QPalette blue = ui_->ntotal->palette();
-    blue.setColor(QPalette::WindowText, Qt::blue);
+    blue.setColor(QPalette::WindowText, readable_blue(blue));
     ui_->ntotal->setPalette(blue);
     ui_->ntotal->hide();
 

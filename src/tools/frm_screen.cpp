@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 
 #include "filelist/picture_image_qt.h"
 #include "imaging/bmp.h"
@@ -84,6 +85,15 @@ Tform_screen::Tform_screen(QWidget* parent)
         label->setAutoFillBackground(false);
     }
     connect(ui_->image, &ScreenImage::doubleClicked, this, &Tform_screen::imageDblClick);
+    // Enter and Ctrl+S save as a double click does.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                                    QKeySequence(QKeySequence::Save)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &Tform_screen::imageDblClick);
+    }
+    ui_->image->setAccessibleName(QString::fromUtf8("Imagem Capturada"));
+    ui_->image->setAccessibleDescription(
+        QString::fromUtf8("Enter ou Ctrl+S salva a imagem num arquivo"));
 }
 
 Tform_screen::~Tform_screen() = default;

@@ -1,5 +1,5 @@
 // The viewer of a desktop capture: shows the captured picture scaled to its
-// image area and saves it as a BMP file on a double click.
+// image area and saves it as a BMP file on a double click, Enter or Ctrl+S.
 #pragma once
 
 #include <QDialog>

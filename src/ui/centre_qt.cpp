@@ -1,11 +1,13 @@
 #include "ui/centre_qt.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace quillora {
 namespace {
@@ -16,15 +18,20 @@ QMargins frame_of(const QWidget& window) {
     return handle ? handle->frameMargins() : QMargins();
 }
 
-void place(QWidget& window, const QMargins& frame) {
+// On the whole screen, or `within` its available area (the part panels and
+// docks leave free) with the frame's top-left corner inside it.
+void place(QWidget& window, const QMargins& frame, bool within) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->geometry();
+    const QRect area = within ? screen->availableGeometry() : screen->geometry();
     const QSize outer = window.size().grownBy(frame);
     // A window's position is that of its frame's top-left corner.
-    window.move(area.left() + (area.width() - outer.width()) / 2,
-                area.top() + (area.height() - outer.height()) / 2);
+    QPoint at(area.left() + (area.width() - outer.width()) / 2,
+              area.top() + (area.height() - outer.height()) / 2);
+    if (within)
+        at = QPoint(std::max(at.x(), area.left()), std::max(at.y(), area.top()));
+    window.move(at);
 }
 
 const QString kName = QStringLiteral("centre_on_screen");
@@ -32,8 +39,8 @@ const QString kName = QStringLiteral("centre_on_screen");
 // Centres the window once more when its frame becomes known, then goes away.
 class FrameWatch : public QObject {
   public:
-    FrameWatch(QWidget& window, const QMargins& placed_with)
-        : QObject(&window), window_(window), placed_with_(placed_with) {
+    FrameWatch(QWidget& window, const QMargins& placed_with, bool within)
+        : QObject(&window), window_(window), placed_with_(placed_with), within_(within) {
         setObjectName(kName);
         window.installEventFilter(this);
     }
@@ -47,7 +54,7 @@ class FrameWatch : public QObject {
                 const QMargins frame = frame_of(window_);
                 if (frame != placed_with_) {
                     placed_with_ = frame;
-                    place(window_, frame);
+                    place(window_, frame, within_);
                 }
                 if (!frame.isNull()) {
                     window_.removeEventFilter(this);
@@ -64,15 +71,35 @@ class FrameWatch : public QObject {
   private:
     QWidget& window_;
     QMargins placed_with_;
+    bool within_;
 };
+
+void centre(QWidget& window, bool within) {
+    const QMargins frame = frame_of(window);
+    place(window, frame, within);
+    if (frame.isNull() && window.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) == nullptr)
+        new FrameWatch(window, frame, within);
+}
 
 }  // namespace
 
 void centre_on_screen(QWidget& window) {
-    const QMargins frame = frame_of(window);
-    place(window, frame);
-    if (frame.isNull() && window.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) == nullptr)
-        new FrameWatch(window, frame);
+    centre(window, false);
+}
+
+void centre_within_screen(QWidget& window) {
+    centre(window, true);
+}
+
+QSize largest_client_size() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The frame is the window system's; until a window is on show, that of
+    // the active window is the best guess.
+    const QWidget* active = QApplication::activeWindow();
+    const QMargins frame = active ? frame_of(*active) : QMargins();
+    return screen->availableGeometry().size().shrunkBy(frame);
 }
 
 }  // namespace quillora

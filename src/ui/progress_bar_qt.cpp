@@ -1,6 +1,7 @@
 #include "ui/progress_bar_qt.h"
 
 #include <qdrawutil.h>
+#include <QAccessible>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -50,6 +51,20 @@ void ProgressoBar::paintEvent(QPaintEvent*) {
     }
 }
 
+void ProgressoBar::set_status(const QString& text) {
+    if (status_ == nullptr)
+        return;
+    // A label's new text is a name change, which screen readers read out
+    // for a status bar's label.
+    status_->setText(text.isEmpty() ? QString::fromUtf8(kProgramTitle) : text);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (!text.isEmpty()) {
+        QAccessibleAnnouncementEvent said(status_, text);
+        QAccessible::updateAccessibility(&said);
+    }
+#endif
+}
+
 ProgressoBar* ProgressoBar::in_status_bar(QStatusBar* bar) {
     bar->setFixedHeight(21);
     auto* panel = new QWidget(bar);
@@ -63,6 +78,7 @@ ProgressoBar* ProgressoBar::in_status_bar(QStatusBar* bar) {
     title->setFrameShape(QFrame::StyledPanel);
     title->setFrameShadow(QFrame::Sunken);
     bar->addWidget(title, 1);
+    progress->status_ = title;
     return progress;
 }
 

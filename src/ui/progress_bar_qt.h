@@ -4,6 +4,7 @@
 
 #include <QProgressBar>
 
+class QLabel;
 class QStatusBar;
 
 namespace quillora {
@@ -21,6 +22,10 @@ class ProgressoBar : public QProgressBar {
     void set_caption(const QString& caption);
     QString caption() const { return caption_; }
 
+    // The status bar's second panel shows `text` (the program's title when
+    // empty) and assistive technology is told it at once.
+    void set_status(const QString& text);
+
   signals:
     void caption_changed(const QString& caption);
 
@@ -29,6 +34,7 @@ class ProgressoBar : public QProgressBar {
 
   private:
     QString caption_;
+    QLabel* status_ = nullptr;
 };
 
 }  // namespace quillora

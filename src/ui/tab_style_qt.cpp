@@ -9,12 +9,12 @@ int TabStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                           const QWidget* widget) const {
     if (metric == PM_TabBarTabHSpace)
         return 10;
-    return QProxyStyle::pixelMetric(metric, option, widget);
+    return FocusMarkStyle::pixelMetric(metric, option, widget);
 }
 
 void TabStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const {
-    QProxyStyle::drawControl(element, option, painter, widget);
+    FocusMarkStyle::drawControl(element, option, painter, widget);
     if (element != CE_TabBarTabShape || !option->state.testFlag(State_MouseOver) ||
         !option->state.testFlag(State_Enabled))
         return;

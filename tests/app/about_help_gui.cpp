@@ -13,6 +13,7 @@
 #include "app/frm_principal.h"
 #include "app/frm_sobre.h"
 #include "platform/maker.h"
+#include "support/keys.h"
 #include "support/qt_print.h"
 #include "support/when_shown.h"
 
@@ -73,6 +74,20 @@ TEST(AboutBox, ContentLinkAndClose) {
     });
     window.findChild<QAction*>("Sobre1")->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST(Help, F1OpensItAnywhereInTheMainWindow) {
+    Tform_principal window;
+    window.create_windows();
+    testing::activate(window);
+    OpenedUrls opened;
+    for (const char* place : {"lista_arquivos", "diretorio_buscar", "Tab", "b01"}) {
+        window.findChild<QWidget*>(place)->setFocus(Qt::TabFocusReason);
+        testing::press(Qt::Key_F1);
+    }
+    ASSERT_EQ(opened.urls.size(), 4);
+    for (const QUrl& url : opened.urls)
+        EXPECT_EQ(url, QUrl::fromLocalFile(help_file_path()));
 }
 
 TEST(Help, OpensTheFileBesideTheExecutableWhateverTheWorkingFolder) {

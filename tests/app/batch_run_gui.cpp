@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "imaging/bmp.h"
 #include "platform/files.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/stored_settings.h"
@@ -134,6 +136,29 @@ TEST_F(BatchRun, CancelDuringTheOpeningStepsConvertsNothing) {
     EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->progresso()->isHidden());
     EXPECT_FALSE(window->batch_run().cancel_flag());
+}
+
+TEST_F(BatchRun, StartedAndCancelledByKeysWithTheEndSaidInTheStatusBar) {
+    testing::activate(*window);
+    window->source_list().append(pictures(2));
+    window->actions().update_all();
+    auto* status = window->findChild<QLabel*>("barra_estado_titulo");
+    window->findChild<QWidget*>("b02")->setFocus(Qt::TabFocusReason);
+    testing::press(Qt::Key_Space);
+    EXPECT_EQ(outputs(), 2);
+    EXPECT_EQ(status->text(), QString::fromUtf8("Conversão realizada com sucesso !"));
+
+    // Esc in the progress window is its Cancel.
+    QObject::connect(window->progresso()->steps(), &StepList::line_ticked, [this](int k) {
+        if (k == 0)
+            QTest::keyClick(window->progresso(), Qt::Key_Escape);
+    });
+    testing::activate(*window);
+    window->actions().update_all();
+    window->findChild<QWidget*>("b02")->setFocus(Qt::TabFocusReason);
+    testing::press(Qt::Key_Space);
+    EXPECT_EQ(status->text(), QString::fromUtf8("Conversão cancelada"));
+    EXPECT_TRUE(window->isEnabled());
 }
 
 TEST_F(BatchRun, CancelDuringTheThirdOfFiveFiles) {

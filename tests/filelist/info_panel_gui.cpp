@@ -235,9 +235,9 @@ TEST_F(InfoPanelTest, ShowsPhotosUprightByTheirOrientation) {
         expect_quadrants(thumbnail(), 40);
 
         const std::unique_ptr<QDialog> preview = make_preview(path);
-        EXPECT_EQ(preview->size(), shown);
         const auto* imagem = preview->findChild<QLabel*>("imagem");
         ASSERT_NE(imagem, nullptr);
+        EXPECT_EQ(imagem->pixmap().size(), shown);
         expect_quadrants(imagem->pixmap().toImage(), 40);
     }
 }

@@ -98,9 +98,9 @@ TEST_F(OptionsDialog, Layout) {
     auto* pages = child<QTabWidget>(&dialog, "paginas");
     EXPECT_EQ(pages->geometry(), QRect(8, 8, 393, 209));
     ASSERT_EQ(pages->count(), 3);
-    EXPECT_EQ(pages->tabText(0), QString::fromUtf8("Diretórios"));
-    EXPECT_EQ(pages->tabText(1), "Capturar Desktop");
-    EXPECT_EQ(pages->tabText(2), "Lista de Arquivos");
+    EXPECT_EQ(pages->tabText(0), QString::fromUtf8("&Diretórios"));
+    EXPECT_EQ(pages->tabText(1), "&Capturar Desktop");
+    EXPECT_EQ(pages->tabText(2), "&Lista de Arquivos");
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(pages->tabBar()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(pages->tabBar()->tabRect(0).height(), 24);

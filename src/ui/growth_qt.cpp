@@ -1,0 +1,77 @@
+#include "ui/growth_qt.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace quillora {
+
+double font_growth(std::initializer_list<const QWidget*> texts) {
+    double factor = 1;
+    for (const QWidget* text : texts) {
+        const QSize place = text->size();
+        if (place.isEmpty())
+            continue;
+        QSize needed = text->sizeHint();
+        const auto* label = qobject_cast<const QLabel*>(text);
+        const auto* button = qobject_cast<const QToolButton*>(text);
+        if (label != nullptr && label->wordWrap()) {
+            needed = QSize(place.width(), label->heightForWidth(place.width()));
+        } else if (button != nullptr && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+            // The caption's lines under the picture, with the frame's margins.
+            const QFontMetrics metrics(button->font());
+            const QStringList lines = button->text().remove(QLatin1Char('&')).split(u'\n');
+            int widest = 0;
+            for (const QString& line : lines)
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            needed = QSize(widest + 6, button->iconSize().height() + 5 +
+                                           static_cast<int>(lines.size()) * metrics.height() + 6);
+        }
+        factor = std::max({factor, double(needed.width()) / place.width(),
+                           double(needed.height()) / place.height()});
+    }
+    return factor;
+}
+
+void grow_window(QWidget& window, double factor) {
+    if (factor <= 1)
+        return;
+    auto scaled = [factor](int v) { return static_cast<int>(std::lround(v * factor)); };
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        // Only the window's own widgets: a Qt widget's inner parts (named
+        // "qt_…" or not named) are placed by that widget itself.
+        QWidget* parent = child->parentWidget();
+        const QString name = child->objectName();
+        if (child->isWindow() || parent == nullptr || parent->layout() != nullptr ||
+            name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        const QRect r = child->geometry();
+        child->setGeometry(scaled(r.x()), scaled(r.y()), scaled(r.width()), scaled(r.height()));
+    }
+    window.resize(scaled(window.width()), scaled(window.height()));
+}
+
+Anchors::Anchors(const QWidget& window) : base_(window.size()) {}
+
+void Anchors::add(QWidget* widget, Share share) {
+    entries_.push_back({widget, widget->geometry(), share});
+}
+
+void Anchors::follow(const QSize& size) const {
+    const int dx = std::max(0, size.width() - base_.width());
+    const int dy = std::max(0, size.height() - base_.height());
+    auto part = [](int extra, double share) {
+        return static_cast<int>(std::lround(extra * share));
+    };
+    for (const Entry& e : entries_) {
+        e.widget->setGeometry(
+            e.base.x() + part(dx, e.share.move_x), e.base.y() + part(dy, e.share.move_y),
+            e.base.width() + part(dx, e.share.grow_x), e.base.height() + part(dy, e.share.grow_y));
+    }
+}
+
+}  // namespace quillora
