@@ -28,6 +28,7 @@
 #include "filelist/source_list_view_qt.h"
 #include "platform/display_qt.h"
 #include "settings/frm_config.h"
+#include "support/app_look.h"
 #include "ui/action_table_qt.h"
 #include "ui/dialogs_qt.h"
 
@@ -61,24 +62,6 @@ void when(std::function<bool()> ready, std::function<void()> then) {
     poll->start(50);
 }
 
-// A dark theme's palette.
-QPalette dark_palette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    dark.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
-    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::ToolTipBase, QColor(0x2A, 0x2A, 0x2A));
-    dark.setColor(QPalette::ToolTipText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
-    return dark;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +74,7 @@ int main(int argc, char** argv) {
             font.setPointSize(std::stoi(option.substr(9)));
             QApplication::setFont(font);
         } else if (option == "--dark") {
-            QApplication::setPalette(dark_palette());
+            QApplication::setPalette(quillora::testing::dark_palette());
         }
         --argc;
         ++argv;

@@ -1,9 +1,9 @@
 #include "tools/tool_windows_qt.h"
 
+#include "platform/display_qt.h"
 #include "tools/desktop_capture_qt.h"
 #include "tools/frm_executavel.h"
 #include "tools/frm_screen.h"
-#include "platform/display_qt.h"
 
 namespace quillora {
 

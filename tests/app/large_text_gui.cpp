@@ -8,23 +8,14 @@
 #include <QToolButton>
 
 #include "app/frm_principal.h"
+#include "support/app_look.h"
 #include "support/qt_print.h"
 #include "support/stored_settings.h"
 
 namespace quillora {
 namespace {
 
-// The application's font for as long as it lives.
-class ScopedFont {
-  public:
-    explicit ScopedFont(const QFont& font) : before_(QApplication::font()) {
-        QApplication::setFont(font);
-    }
-    ~ScopedFont() { QApplication::setFont(before_); }
-
-  private:
-    QFont before_;
-};
+using testing::ScopedFont;
 
 TEST(LargeText, EveryCaptionOfTheMainWindowFitsAt12Points) {
     testing::StoredSettings stored;

@@ -11,6 +11,7 @@
 #include "app/frm_sobre.h"
 #include "engine/frm_progresso.h"
 #include "engine/step_list_qt.h"
+#include "support/app_look.h"
 #include "support/keys.h"
 #include "support/qt_print.h"
 #include "support/stored_settings.h"
@@ -19,31 +20,8 @@
 namespace quillora {
 namespace {
 
-QPalette dark_palette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
-    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
-    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
-    return dark;
-}
-
-// The application's palette for as long as it lives.
-class ScopedPalette {
-  public:
-    explicit ScopedPalette(const QPalette& palette) : before_(QApplication::palette()) {
-        QApplication::setPalette(palette);
-    }
-    ~ScopedPalette() { QApplication::setPalette(before_); }
-
-  private:
-    QPalette before_;
-};
+using testing::dark_palette;
+using testing::ScopedPalette;
 
 TEST(Contrast, RatiosAsTheGuidelinesDefineThem) {
     EXPECT_NEAR(contrast_ratio(Qt::black, Qt::white), 21.0, 1e-9);
