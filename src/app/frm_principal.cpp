@@ -17,10 +17,10 @@
 
 #include "app/frm_erro.h"
 #include "app/frm_sobre.h"
-#include "engine/mode_switch_qt.h"
 #include "engine/window_run_qt.h"
 #include "filelist/folder_search_qt.h"
 #include "filelist/list_load_qt.h"
+#include "filelist/mode_switch_qt.h"
 #include "filelist/source_list_view_qt.h"
 #include "settings/frm_config.h"
 #include "tools/tool_windows_qt.h"

@@ -1,4 +1,4 @@
-#include "engine/mode_switch_qt.h"
+#include "filelist/mode_switch_qt.h"
 
 #include <QIcon>
 #include <QKeySequence>
