@@ -73,39 +73,51 @@ cp in/photo1.jpg in/photo2.jpg
 printf 'JPEG %d MB, BMP %d MB\n' $(($(stat -c %s in/photo1.jpg) >> 20)) \
     $(($(stat -c %s in/photo1.bmp) >> 20))
 
-# Runs a command `repeat` times; prints the fastest wall time, the least
-# processor time (user and system: what the work itself costs, whatever
+# Runs a command once and keeps, for its label, the fastest wall time, the
+# least processor time (user and system: what the work itself costs, whatever
 # else the machine runs) and the largest peak memory seen.
-measure() {
-    local label=$1 best="" cpu="" peak=0
+declare -A best_time best_cpu peak_kb
+labels=()
+run_once() {
+    local label=$1
     shift
-    for ((i = 0; i < repeat; i++)); do
-        rm -rf out && mkdir out
-        /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" >/dev/null
-        read -r seconds user system kb <time.txt
-        used=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
-        if [[ -z $best ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$seconds
-        fi
-        if [[ -z $cpu ]] || awk -v a="$used" -v b="$cpu" 'BEGIN { exit !(a < b) }'; then
-            cpu=$used
-        fi
-        ((kb > peak)) && peak=$kb
-    done
-    printf '%-44s %7.2f s %7.2f s cpu %7d MB\n' "$label" "$best" "$cpu" $((peak / 1024))
+    rm -rf out && mkdir out
+    /usr/bin/time -f '%e %U %S %M' -o time.txt "$@" >/dev/null
+    read -r seconds user system kb <time.txt
+    local used
+    used=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
+    if [[ -z ${best_time[$label]:-} ]]; then
+        labels+=("$label")
+        best_time[$label]=$seconds best_cpu[$label]=$used peak_kb[$label]=$kb
+        return
+    fi
+    awk -v a="$seconds" -v b="${best_time[$label]}" 'BEGIN { exit !(a < b) }' &&
+        best_time[$label]=$seconds
+    awk -v a="$used" -v b="${best_cpu[$label]}" 'BEGIN { exit !(a < b) }' &&
+        best_cpu[$label]=$used
+    ((kb > peak_kb[$label])) && peak_kb[$label]=$kb
+    return 0
 }
 
-echo "== $repeat runs each: fastest time, least processor time, peak memory"
-measure "quillora-convert jpg-bmp --jobs 1" "$convert_exe" --quiet --mode jpg-bmp --jobs 1 \
-    --output out in/photo1.jpg
-measure "plain_convert jpg-bmp-banded" "$plain_exe" jpg-bmp-banded out in/photo1.jpg
-measure "quillora-convert jpg-bmp --jobs 2, two files" "$convert_exe" --quiet --mode jpg-bmp \
-    --jobs 2 --output out in/photo1.jpg in/photo2.jpg
-measure "quillora-convert bmp-jpg --jobs 1" "$convert_exe" --quiet --mode bmp-jpg --jobs 1 \
-    --output out in/photo1.bmp
-measure "plain_convert bmp-jpg-banded" "$plain_exe" bmp-jpg-banded out in/photo1.bmp
-measure "quillora-convert bmp-jpg --jobs 2, two files" "$convert_exe" --quiet --mode bmp-jpg \
-    --jobs 2 --output out in/photo1.bmp in/photo2.bmp
+echo "== $repeat rounds, each command once a round: fastest time, least processor time, peak memory"
+# Each round runs every command once, so that what else the machine does
+# weighs on all of them alike.
+for ((round = 0; round < repeat; round++)); do
+    run_once "quillora-convert jpg-bmp --jobs 1" "$convert_exe" --quiet --mode jpg-bmp --jobs 1 \
+        --output out in/photo1.jpg
+    run_once "plain_convert jpg-bmp-banded" "$plain_exe" jpg-bmp-banded out in/photo1.jpg
+    run_once "quillora-convert jpg-bmp --jobs 2, two files" "$convert_exe" --quiet --mode jpg-bmp \
+        --jobs 2 --output out in/photo1.jpg in/photo2.jpg
+    run_once "quillora-convert bmp-jpg --jobs 1" "$convert_exe" --quiet --mode bmp-jpg --jobs 1 \
+        --output out in/photo1.bmp
+    run_once "plain_convert bmp-jpg-banded" "$plain_exe" bmp-jpg-banded out in/photo1.bmp
+    run_once "quillora-convert bmp-jpg --jobs 2, two files" "$convert_exe" --quiet --mode bmp-jpg \
+        --jobs 2 --output out in/photo1.bmp in/photo2.bmp
+done
+for label in "${labels[@]}"; do
+    printf '%-44s %7.2f s %7.2f s cpu %7d MB\n' "$label" "${best_time[$label]}" \
+        "${best_cpu[$label]}" $((peak_kb[$label] / 1024))
+done
 
 # The window with such a picture: the information panel's fill and the
 # preview, each in a process of its own for its peak memory.
