@@ -26,7 +26,6 @@
 #include "tools/tool_windows_qt.h"
 #include "ui/action_table_qt.h"
 #include "ui/centre_qt.h"
-#include "ui/dialogs_qt.h"
 #include "ui/folder_field_qt.h"
 #include "ui/growth_qt.h"
 #include "ui/progress_bar_qt.h"
@@ -266,10 +265,7 @@ void Tform_principal::lista_arquivosDragDrop(const std::vector<DroppedItem>& dro
 }
 
 void Tform_principal::acao_list_openExecute() {
-    const auto chosen = dialogs().open_list(this);
-    if (!chosen)
-        return;
-    const auto reader = ListLoad::open(this, chosen->toLocal8Bit().toStdString());
+    const auto reader = ListLoad::choose(this);
     if (!reader)
         return;
     // The file's mode is entered without leaving the shown one: the shown

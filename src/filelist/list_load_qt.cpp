@@ -24,6 +24,13 @@ void ListLoad::save(QWidget* parent, Mode mode) {
     }
 }
 
+std::optional<filelist::ListFileReader> ListLoad::choose(QWidget* parent) {
+    const auto chosen = dialogs().open_list(parent);
+    if (!chosen)
+        return std::nullopt;
+    return open(parent, chosen->toLocal8Bit().toStdString());
+}
+
 std::optional<filelist::ListFileReader> ListLoad::open(QWidget* parent, const std::string& path) {
     std::optional<filelist::ListFileReader> reader;
     try {

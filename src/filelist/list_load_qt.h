@@ -33,6 +33,9 @@ class ListLoad {
     // `parent` says why, when it is refused or names lines it does not have
     // (nothing has changed then).
     static std::optional<filelist::ListFileReader> open(QWidget* parent, const std::string& path);
+    // Asks for a list file to load and opens it as open() does; none when
+    // the user cancels too.
+    static std::optional<filelist::ListFileReader> choose(QWidget* parent);
 
     // Appends the file's paths to the list. The progress bar shows the
     // loading caption and the position meanwhile, and is empty again after.
