@@ -130,10 +130,15 @@ void SourceListView::apply_grid_lines(bool on) {
 }
 
 void SourceListView::apply_selection_colours(const settings::SettingsStore& REG) {
-    const auto background = settings::read_colour(
-        REG, settings::kListCor1, settings::from_qcolor(delegate_->selection_background()));
-    const auto text = settings::read_colour(REG, settings::kListCor2,
-                                            settings::from_qcolor(delegate_->selection_text()));
+    // An unreadable value is said in a box and keeps the colour shown.
+    const auto unreadable = [this](const std::string& message) {
+        dialogs().warn(owner_, QString::fromUtf8(kProgramTitle), QString::fromUtf8(message));
+    };
+    const auto background =
+        settings::read_colour(REG, settings::kListCor1,
+                              settings::from_qcolor(delegate_->selection_background()), unreadable);
+    const auto text = settings::read_colour(
+        REG, settings::kListCor2, settings::from_qcolor(delegate_->selection_text()), unreadable);
     // "Automático" is the system's own selection colours.
     const QPalette palette = owner_->palette();
     delegate_->set_selection_colours(

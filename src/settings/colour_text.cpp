@@ -113,4 +113,15 @@ Colour read_colour(const SettingsStore& store, const Setting& setting, Colour cu
     return text.empty() ? current : text_to_colour(text);
 }
 
+Colour read_colour(const SettingsStore& store, const Setting& setting, Colour current,
+                   const std::function<void(const std::string& message)>& unreadable) {
+    try {
+        return read_colour(store, setting, current);
+    } catch (const Error& failure) {
+        unreadable("O valor \"" + std::string(setting.name) + "\" das opções não pôde ser lido.\n" +
+                   failure.what());
+        return current;
+    }
+}
+
 }  // namespace quillora::settings

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,5 +50,11 @@ struct Setting;
 // an absent value) keeps `current`, any other text is converted by
 // text_to_colour (and fails as it does).
 Colour read_colour(const SettingsStore& store, const Setting& setting, Colour current);
+
+// The same, but a text that is no colour keeps `current` and hands its
+// failure, naming the value, to `unreadable` (which reports it): one
+// unreadable value never stops the program, and the file keeps it as it is.
+Colour read_colour(const SettingsStore& store, const Setting& setting, Colour current,
+                   const std::function<void(const std::string& message)>& unreadable);
 
 }  // namespace quillora::settings

@@ -126,8 +126,14 @@ void Tform_config::read_settings(const settings::SettingsStore& REG) {
     ui_->dir_buscar->setText(local_text(REG.read(kDirBuscar)));
     ui_->dir_salvar->setText(local_text(REG.read(kDirSalvar)));
     ui_->minimizar->setChecked(REG.read_flag(kMinimizar));
-    ui_->cor1->set_colour(read_colour(REG, kListCor1, ui_->cor1->colour()));
-    ui_->cor2->set_colour(read_colour(REG, kListCor2, ui_->cor2->colour()));
+    // An unreadable colour is said in a box and the picker keeps its own,
+    // which the user may then save over it.
+    const auto unreadable = [this](const std::string& message) {
+        dialogs().warn(parentWidget(), QString::fromUtf8(kProgramTitle),
+                       QString::fromUtf8(message));
+    };
+    ui_->cor1->set_colour(read_colour(REG, kListCor1, ui_->cor1->colour(), unreadable));
+    ui_->cor2->set_colour(read_colour(REG, kListCor2, ui_->cor2->colour(), unreadable));
     ui_->linhash->setChecked(REG.read_flag(kLinhasHorizontais));
     ui_->manter_subpastas->setChecked(REG.read_flag(kManterSubpastas));
 }

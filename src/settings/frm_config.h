@@ -32,6 +32,8 @@ class Tform_config : public QDialog {
     // the values written before the failing one stay stored.
     static bool edit(QWidget* owner, settings::SettingsStore& REG, bool& grid_lines);
 
+    // Shows the stored values in the controls; a colour that cannot be read
+    // is said in a box over the owner and its picker keeps its colour.
     void read_settings(const settings::SettingsStore& REG);
     // Writes all seven values from the controls, in the same order, changed
     // or not.

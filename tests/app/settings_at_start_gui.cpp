@@ -11,6 +11,7 @@
 #include "filelist/list_delegate_qt.h"
 #include "settings/settings_store.h"
 #include "support/qt_print.h"
+#include "support/scripted_dialogs.h"
 #include "support/stored_settings.h"
 #include "support/when_shown.h"
 
@@ -49,27 +50,25 @@ TEST(SettingsAtStart, DefaultsWithoutSettings) {
     EXPECT_FALSE(delegate->grid_lines());
 }
 
-// Starts the main window as the program does, answering the error window.
-void start_with_a_bad_colour() {
+// A colour that cannot be read is said in a box; the program starts with the
+// colour it would show without the value, and the file keeps the value.
+TEST(SettingsAtStart, ABadColourIsReportedAndTheProgramGoesOn) {
     StoredSettings stored;
     stored.store().write_text("ListCor1", "vermelho");
-    testing::WhenShown<TFormErro> answer([](TFormErro* report) {
-        std::fprintf(stderr, "report[%s]\n",
-                     qPrintable(report->findChild<QTextEdit*>("mensagem")->toPlainText()));
-        report->accept();
-    });
-    try {
-        Tform_principal window;
-    } catch (const std::exception& failure) {
-        aplicacaoException(nullptr, failure);
-    }
-    std::exit(failure_reported() ? 1 : 0);
-}
-
-TEST(SettingsAtStart, ABadColourIsReportedAndTheProgramEnds) {
-    EXPECT_EXIT(start_with_a_bad_colour(), ::testing::ExitedWithCode(1),
-                "report\\[Ocorreu o Seguinte Erro: - 'vermelho' is not a valid integer value , "
-                "no endere\xC3\xA7o: [0-9A-F]{8}\n");
+    stored.store().write_text("DirSalvar", "/tmp/fotos");
+    testing::ScriptedDialogs dialogs;
+    Tform_principal window;
+    EXPECT_FALSE(failure_reported());
+    ASSERT_EQ(dialogs.warnings.size(), 1);
+    EXPECT_EQ(dialogs.warnings[0], QString::fromUtf8("O valor \"ListCor1\" das opções não pôde ser "
+                                                     "lido.\n'vermelho' is not a valid integer "
+                                                     "value"));
+    auto* delegate =
+        qobject_cast<ListDelegate*>(window.findChild<QListView*>("lista_arquivos")->itemDelegate());
+    EXPECT_EQ(delegate->selection_background(), QColor(Qt::red));
+    EXPECT_EQ(delegate->selection_text(), QColor(Qt::yellow));
+    EXPECT_EQ(window.findChild<QLineEdit*>("diretorio_salvar")->text(), "/tmp/fotos");
+    EXPECT_EQ(stored.store().read_text("ListCor1"), "vermelho");
 }
 
 }  // namespace

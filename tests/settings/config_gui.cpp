@@ -372,16 +372,20 @@ TEST_F(OptionsDialog, AWriteFailureIsAWarningAndTheMainWindowStaysAsItWas) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(OptionsDialog, ABadColourFailsBeforeTheDialogShows) {
+// A colour that cannot be read is said in a box and its picker keeps its own
+// colour, which the user may save over the value.
+TEST_F(OptionsDialog, ABadColourIsReportedAndThePickerKeepsItsColour) {
     stored.store().write_text("ListCor2", "amarelo");
+    stored.store().write_text("ListCor1", "clBlue");
     Tform_config dialog;
-    try {
-        dialog.read_settings(stored.store());
-        ADD_FAILURE() << "no failure";
-    } catch (const Error& failure) {
-        EXPECT_STREQ(failure.what(), "'amarelo' is not a valid integer value");
-    }
-    EXPECT_FALSE(dialog.isVisible());
+    dialog.read_settings(stored.store());
+    ASSERT_EQ(dialogs.warnings.size(), 1);
+    EXPECT_TRUE(dialogs.warnings[0].endsWith("'amarelo' is not a valid integer value"));
+    EXPECT_EQ(dialog.findChild<ColourPicker*>("cor1")->colour(), 0xFF0000u);  // clBlue
+    EXPECT_EQ(dialog.findChild<ColourPicker*>("cor2")->colour(), settings::kYellow);
+    settings::SettingsStore store = stored.store();
+    dialog.write_settings(store);
+    EXPECT_EQ(store.read_text("ListCor2"), "clYellow");
 }
 
 }  // namespace
