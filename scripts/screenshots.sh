@@ -3,10 +3,23 @@
 # (Xvfb), runs the program's windows on it with a list of sample pictures and
 # a conversion, and takes each window with ImageMagick's `import`, into docs/:
 # principal.png (main window), progresso.png (progress window) and
-# dialogo_abrir.png (the picture-open dialog, in Portuguese).
-#   scripts/screenshots.sh [BUILD_DIR]     (default: build)
+# dialogo_abrir.png (the picture-open dialog, in Portuguese), and one picture
+# of each other window.
+#   scripts/screenshots.sh [--points=N] [--dark] [--out=DIR] [BUILD_DIR]
+# --points sets the program's font size, --dark a dark palette, --out the
+# folder of the pictures (default: docs/); BUILD_DIR defaults to build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+look=()
+out=$top/docs
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --points=* | --dark) look+=("$1") ;;
+        --out=*) out=${1#--out=} ;;
+        *) break ;;
+    esac
+    shift
+done
 build=${1:-$top/build}
 cmake --build "$build" --target quillora_screenshots
 
@@ -41,6 +54,6 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-mkdir -p "$top/docs"
+mkdir -p "$out"
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" LANG=C.UTF-8 \
-    "$build/quillora_screenshots" "$top/docs" "$work"/fotos/*.bmp
+    "$build/quillora_screenshots" ${look[@]+"${look[@]}"} "$out" "$work"/fotos/*.bmp
