@@ -23,37 +23,9 @@ done
 build=${1:-$top/build}
 cmake --build "$build" --target quillora_screenshots
 
-work=$(mktemp -d /tmp/exemplo.XXXXXX)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A few pictures to list, an output folder, and settings of their own.
-mkdir -p "$work/fotos" "$work/convertidas" "$work/config/Quillora"
-for name in paisagem praia montanha jardim ponte farol; do
-    cp "$top/samples/paisagem.bmp" "$work/fotos/$name.bmp"
-done
-cat > "$work/config/Quillora/Config.reg" <<REG
-REGEDIT4
-
-[HKEY_CURRENT_USER\\Software\\Quillora\\Config]
-"DirSalvar"="$work/convertidas"
-"DirBuscar"="$work/fotos"
-REG
-
-# The first free display number from :90 on.
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    xdpyinfo -display ":$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
+. "$top/scripts/virtual_desktop.sh"
+virtual_desktop_start exemplo paisagem praia montanha jardim ponte farol
 
 mkdir -p "$out"
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" LANG=C.UTF-8 \
-    "$build/quillora_screenshots" ${look[@]+"${look[@]}"} "$out" "$work"/fotos/*.bmp
+"$build/quillora_screenshots" ${look[@]+"${look[@]}"} "$out" "$work"/fotos/*.bmp

@@ -68,7 +68,10 @@ Tform_config::Tform_config(QWidget* parent)
     tab_style->setParent(tabs);
     tabs->setStyle(tab_style);
     tabs->setAttribute(Qt::WA_Hover);
+    // The pages are chosen by their mnemonics: neither the tabs nor the set
+    // of pages takes the focus (nor tells assistive technology it does).
     tabs->setFocusPolicy(Qt::NoFocus);
+    ui_->paginas->setFocusPolicy(Qt::NoFocus);
     ui_->paginas->setCurrentIndex(0);
 
     add_folder_browse(ui_->dir_salvar, "procurar_salvar",

@@ -12,6 +12,19 @@
 #include <cmath>
 
 namespace quillora {
+namespace {
+
+// Grown with the window, a label that wraps its words is wider too and needs
+// fewer lines: the least growth (in steps of 1/20) at which its words fit.
+double wrapped_growth(const QLabel& label) {
+    const QSize place = label.size();
+    double f = 1;
+    while (f < 4 && label.heightForWidth(static_cast<int>(place.width() * f)) > place.height() * f)
+        f += 0.05;
+    return f;
+}
+
+}  // namespace
 
 double font_growth(std::initializer_list<const QWidget*> texts) {
     double factor = 1;
@@ -19,13 +32,14 @@ double font_growth(std::initializer_list<const QWidget*> texts) {
         const QSize place = text->size();
         if (place.isEmpty())
             continue;
+        if (const auto* label = qobject_cast<const QLabel*>(text); label && label->wordWrap()) {
+            factor = std::max(factor, wrapped_growth(*label));
+            continue;
+        }
         QSize needed = text->sizeHint();
-        const auto* label = qobject_cast<const QLabel*>(text);
         const auto* button = qobject_cast<const QToolButton*>(text);
         const auto* push = qobject_cast<const QPushButton*>(text);
-        if (label != nullptr && label->wordWrap()) {
-            needed = QSize(place.width(), label->heightForWidth(place.width()));
-        } else if (button != nullptr && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        if (button != nullptr && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
             // The caption's lines under the picture, with the frame's margins.
             const QFontMetrics metrics(button->font());
             const QStringList lines = button->text().remove(QLatin1Char('&')).split(u'\n');
