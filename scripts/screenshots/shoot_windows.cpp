@@ -159,7 +159,11 @@ int main(int argc, char** argv) {
                      },
                      [&] {
                          shoot(window.progresso(), "progresso.png");
-                         QTimer::singleShot(0, shoot_others);
+                         // The others once the run has ended and the main
+                         // window (their owner) takes input again.
+                         when(
+                             [&] { return window.isEnabled() && !window.progresso()->isVisible(); },
+                             shoot_others);
                      });
                  window.actions().update_all();
                  if (!b02->isEnabled()) {
