@@ -3,6 +3,8 @@
 #   scripts/setup.sh          build, test and fuzz tools
 #   scripts/setup.sh --bench  also the tools bench/compare.sh compares against
 #                             (and python3, which bench/viewer_compare.sh uses)
+#   scripts/setup.sh --a11y   also the accessibility bus and the AT-SPI reader
+#                             that scripts/atspi_walk.sh uses
 # Works as root or through sudo; does nothing when everything is installed.
 set -euo pipefail
 
@@ -19,7 +21,8 @@ packages=(
 for arg in "$@"; do
     case "$arg" in
         --bench) packages+=(libjpeg-turbo-progs libvips-tools time python3) ;;
-        *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+        --a11y) packages+=(at-spi2-core gir1.2-atspi-2.0 python3-gi python3) ;;
+        *) echo "usage: $0 [--bench] [--a11y]" >&2; exit 2 ;;
     esac
 done
 

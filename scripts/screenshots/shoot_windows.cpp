@@ -1,11 +1,11 @@
 // Takes the README's pictures of the program's windows on a running X display
 // (scripts/screenshots.sh starts one): the main window with a list, the
-// picture-open dialog in Portuguese and the progress window of a conversion.
+// picture-open dialog in Portuguese, the progress window of a conversion and
+// every other window.
 // Each picture is taken by ImageMagick's `import` from the X server itself.
 //   quillora_screenshots [--points=N] [--dark] OUTPUT_DIR PICTURE...
 // --points sets the program's font size (a user's larger font), --dark a
-// dark palette (a dark desktop theme); the options dialog's colour page and
-// the about box are taken too.
+// dark palette (a dark desktop theme).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -17,18 +17,24 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application_qt.h"
+#include "app/frm_erro.h"
 #include "app/frm_principal.h"
 #include "app/frm_sobre.h"
 #include "app/translations_qt.h"
+#include "engine/frm_carregar.h"
 #include "engine/frm_progresso.h"
 #include "engine/step_list_qt.h"
+#include "filelist/frm_buscar.h"
+#include "filelist/frm_definir.h"
 #include "filelist/source_list_view_qt.h"
 #include "platform/display_qt.h"
 #include "settings/frm_config.h"
 #include "support/app_look.h"
+#include "tools/frm_executavel.h"
 #include "ui/action_table_qt.h"
 #include "ui/dialogs_qt.h"
 
@@ -98,24 +104,37 @@ int main(int argc, char** argv) {
     window.list_view().select_first_and_show();
     window.show();
 
-    // The options dialog on its colour page, and the about box, after the
-    // progress window (each alone on the screen).
+    // After the progress window, each other window alone on the screen: the
+    // options dialog on its colour page, the about box, the icon dialog, the
+    // error window, the loading, selection and search windows.
     quillora::Tform_config options;
     options.findChild<QTabWidget*>(QStringLiteral("paginas"))->setCurrentIndex(2);
-    auto shoot_others = [&] {
-        options.show();
-        when([&] { return options.isVisible(); },
-             [&] {
-                 shoot(&options, "opcoes.png");
-                 options.hide();
-                 window.sobre()->show();
-                 when([&] { return window.sobre()->isVisible(); },
-                      [&] {
-                          shoot(window.sobre(), "sobre.png");
-                          QCoreApplication::exit(0);
-                      });
+    quillora::Tform_executavel icons;
+    quillora::TFormErro error;
+    error.set_report(QStringLiteral("Arquivo inexistente"), QStringLiteral("0040A1B2"));
+    quillora::Tform_carregar loading;
+    quillora::Tform_definir selection;
+    quillora::Tform_buscar search;
+    const std::vector<std::pair<QWidget*, const char*>> others = {
+        {&options, "opcoes.png"}, {window.sobre(), "sobre.png"}, {&icons, "executavel.png"},
+        {&error, "erro.png"},     {&loading, "carregar.png"},    {&selection, "definir.png"},
+        {&search, "buscar.png"},
+    };
+    std::function<void(std::size_t)> shoot_from = [&](std::size_t k) {
+        if (k == others.size()) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QWidget* other = others[k].first;
+        other->show();
+        when([other] { return other->isVisible(); },
+             [&, other, k] {
+                 shoot(other, others[k].second);
+                 other->hide();
+                 shoot_from(k + 1);
              });
     };
+    auto shoot_others = [&] { shoot_from(0); };
 
     auto* b02 = window.findChild<QAbstractButton*>(QStringLiteral("b02"));
     when([&] { return window.isVisible(); },
@@ -140,7 +159,11 @@ int main(int argc, char** argv) {
                      },
                      [&] {
                          shoot(window.progresso(), "progresso.png");
-                         QTimer::singleShot(0, shoot_others);
+                         // The others once the run has ended and the main
+                         // window (their owner) takes input again.
+                         when(
+                             [&] { return window.isEnabled() && !window.progresso()->isVisible(); },
+                             shoot_others);
                      });
                  window.actions().update_all();
                  if (!b02->isEnabled()) {

@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/maker.h"
 #include "ui/default_button_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_erro.h"
 
 namespace quillora {
@@ -29,6 +30,7 @@ TFormErro::TFormErro(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    grow_window(*this, font_growth({ui_->Label1}));
     setWindowIcon(QIcon(":/erro.svg"));
     QPalette palette = ui_->mensagem->palette();
     palette.setColor(QPalette::Base, QToolTip::palette().color(QPalette::ToolTipBase));

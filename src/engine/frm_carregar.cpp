@@ -7,6 +7,7 @@
 
 #include "engine/copy_animation_qt.h"
 #include "ui/centre_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_carregar.h"
 
 namespace quillora {
@@ -17,7 +18,6 @@ Tform_carregar::Tform_carregar(QWidget* parent)
     // A caption bar without buttons, above every other window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
-    setFixedSize(size());
     // Shown without taking the keyboard: the keys stay with the control the
     // user was in (the tab strip, the list) while the list comes back.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -25,6 +25,8 @@ Tform_carregar::Tform_carregar(QWidget* parent)
     bold.setBold(true);
     bold.setPixelSize(13);
     ui_->c_aguarde->setFont(bold);
+    grow_window(*this, font_growth({ui_->c_aguarde}));
+    setFixedSize(size());
 }
 
 Tform_carregar::~Tform_carregar() = default;

@@ -6,6 +6,7 @@
 
 #include "engine/step_list_qt.h"
 #include "ui/centre_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_progresso.h"
 
 namespace quillora {
@@ -15,9 +16,10 @@ Tform_progresso::Tform_progresso(QWidget* parent)
     ui_->setupUi(this);
     // A caption bar without any buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(size());
     ui_->logo->setPixmap(QIcon(QStringLiteral(":/progresso_logo.svg")).pixmap(105, 193));
     ui_->bt_cancel->setIcon(QIcon(QStringLiteral(":/cancelar.svg")));
+    grow_window(*this, font_growth({ui_->bt_cancel}));
+    setFixedSize(size());
     connect(ui_->bt_cancel, &QPushButton::clicked, this, &Tform_progresso::cancel_clicked);
     centre_on_screen(*this);
 }

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "filelist/search_animation_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_buscar.h"
 
 namespace quillora {
@@ -16,6 +17,7 @@ Tform_buscar::Tform_buscar(QWidget* parent)
     // A caption bar without a system menu, so without close, minimise or
     // maximise buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    grow_window(*this, font_growth({ui_->buscando, ui_->pesquisa, ui_->bt_cancel}));
     setFixedSize(size());
     setModal(false);
     connect(ui_->bt_cancel, &QPushButton::clicked, this, &Tform_buscar::bt_cancelClick);

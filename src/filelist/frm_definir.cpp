@@ -1,6 +1,7 @@
 #include "filelist/frm_definir.h"
 
 #include "ui/default_button_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_definir.h"
 
 namespace quillora {
@@ -10,6 +11,7 @@ Tform_definir::Tform_definir(QWidget* parent)
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    grow_window(*this, font_growth({ui_->s_01, ui_->s_02, ui_->subdir}));
     setFixedSize(size());
     move(492, 279);
     // The subfolder choice belongs to the search; it keeps its tick while disabled.

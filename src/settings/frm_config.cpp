@@ -16,19 +16,21 @@
 #include "ui/dialogs_qt.h"
 #include "ui/focus_mark_qt.h"
 #include "ui/folder_field_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_config.h"
 
 namespace quillora {
 namespace {
 
-// Page tabs 24 pixels high, with a focus mark that stands out.
+// Page tabs 24 pixels high (higher where a large font needs it), with a
+// focus mark that stands out.
 class PageTabStyle : public FocusMarkStyle {
   public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         QSize result = FocusMarkStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_TabBarTab)
-            result.setHeight(24);
+            result.setHeight(std::max(24, option->fontMetrics.height() + 8));
         return result;
     }
 };
@@ -42,26 +44,13 @@ std::string local_bytes(const QString& text) {
 }
 
 // The layout is drawn for the program's usual font. At a larger one the
-// texts of the labels, check boxes and page tabs would be cut at the right:
-// the pages, their full-width controls and the dialog grow by what the
-// widest text lacks, and the buttons stay centred below.
-void widen_for_font(Ui::Tform_config& ui, QDialog& dialog) {
-    QTabWidget* pages = ui.paginas;
-    int lacking = pages->tabBar()->sizeHint().width() - pages->width();
-    for (QWidget* text :
-         std::initializer_list<QWidget*>{ui.c_salvar, ui.c_buscar, ui.manter_subpastas,
-                                         ui.minimizar, ui.c_cor1, ui.c_cor2, ui.linhash}) {
-        lacking = std::max(lacking, text->sizeHint().width() - text->width());
-    }
-    if (lacking <= 0)
-        return;
-    for (QWidget* wide : std::initializer_list<QWidget*>{
-             ui.c_salvar, ui.dir_salvar, ui.c_buscar, ui.dir_buscar, ui.manter_subpastas,
-             ui.minimizar, ui.c_cor1, ui.c_cor2, ui.linhash, pages, &dialog}) {
-        wide->resize(wide->width() + lacking, wide->height());
-    }
-    for (QWidget* button : std::initializer_list<QWidget*>{ui.bt_ok, ui.bt_cancelar})
-        button->move(button->x() + lacking / 2, button->y());
+// whole dialog grows in proportion, so that no caption, page tab or check
+// box text is cut; the tabs count by their width only.
+void fit_to_font(Ui::Tform_config& ui, QDialog& dialog) {
+    const double tabs = double(ui.paginas->tabBar()->sizeHint().width()) / ui.paginas->width();
+    grow_window(dialog,
+                std::max(tabs, font_growth({ui.c_salvar, ui.c_buscar, ui.manter_subpastas,
+                                            ui.minimizar, ui.c_cor1, ui.c_cor2, ui.linhash})));
 }
 
 }  // namespace
@@ -71,7 +60,7 @@ Tform_config::Tform_config(QWidget* parent)
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    widen_for_font(*ui_, *this);
+    fit_to_font(*ui_, *this);
     setFixedSize(size());
 
     QTabBar* tabs = ui_->paginas->tabBar();
@@ -79,7 +68,10 @@ Tform_config::Tform_config(QWidget* parent)
     tab_style->setParent(tabs);
     tabs->setStyle(tab_style);
     tabs->setAttribute(Qt::WA_Hover);
+    // The pages are chosen by their mnemonics: neither the tabs nor the set
+    // of pages takes the focus (nor tells assistive technology it does).
     tabs->setFocusPolicy(Qt::NoFocus);
+    ui_->paginas->setFocusPolicy(Qt::NoFocus);
     ui_->paginas->setCurrentIndex(0);
 
     add_folder_browse(ui_->dir_salvar, "procurar_salvar",

@@ -14,6 +14,7 @@
 #include "ui/contrast_qt.h"
 #include "ui/default_button_qt.h"
 #include "ui/dialogs_qt.h"
+#include "ui/growth_qt.h"
 #include "ui_frm_executavel.h"
 
 namespace quillora {
@@ -47,6 +48,7 @@ Tform_executavel::Tform_executavel(QWidget* parent)
     ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    grow_window(*this, font_growth({ui_->c_selecione}));
     setFixedSize(size());
     ui_->bt_open->setIcon(QIcon(QStringLiteral(":/list_abrir.svg")));
     ui_->bt_salvar->setIcon(QIcon(QStringLiteral(":/list_salvar.svg")));

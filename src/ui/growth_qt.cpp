@@ -1,7 +1,10 @@
 #include "ui/growth_qt.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
@@ -9,6 +12,19 @@
 #include <cmath>
 
 namespace quillora {
+namespace {
+
+// Grown with the window, a label that wraps its words is wider too and needs
+// fewer lines: the least growth (in steps of 1/20) at which its words fit.
+double wrapped_growth(const QLabel& label) {
+    const QSize place = label.size();
+    double f = 1;
+    while (f < 4 && label.heightForWidth(static_cast<int>(place.width() * f)) > place.height() * f)
+        f += 0.05;
+    return f;
+}
+
+}  // namespace
 
 double font_growth(std::initializer_list<const QWidget*> texts) {
     double factor = 1;
@@ -16,12 +32,14 @@ double font_growth(std::initializer_list<const QWidget*> texts) {
         const QSize place = text->size();
         if (place.isEmpty())
             continue;
+        if (const auto* label = qobject_cast<const QLabel*>(text); label && label->wordWrap()) {
+            factor = std::max(factor, wrapped_growth(*label));
+            continue;
+        }
         QSize needed = text->sizeHint();
-        const auto* label = qobject_cast<const QLabel*>(text);
         const auto* button = qobject_cast<const QToolButton*>(text);
-        if (label != nullptr && label->wordWrap()) {
-            needed = QSize(place.width(), label->heightForWidth(place.width()));
-        } else if (button != nullptr && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        const auto* push = qobject_cast<const QPushButton*>(text);
+        if (button != nullptr && button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
             // The caption's lines under the picture, with the frame's margins.
             const QFontMetrics metrics(button->font());
             const QStringList lines = button->text().remove(QLatin1Char('&')).split(u'\n');
@@ -30,6 +48,19 @@ double font_growth(std::initializer_list<const QWidget*> texts) {
                 widest = std::max(widest, metrics.horizontalAdvance(line));
             needed = QSize(widest + 6, button->iconSize().height() + 5 +
                                            static_cast<int>(lines.size()) * metrics.height() + 6);
+        } else if (qobject_cast<const QCheckBox*>(text) != nullptr ||
+                   qobject_cast<const QRadioButton*>(text) != nullptr) {
+            // Its text's line in height: the style's hint may be higher
+            // than the place the layout gives it at the usual font.
+            needed.setHeight(QFontMetrics(text->font()).height());
+        } else if (push != nullptr) {
+            // The caption and picture inside the frame's margins (a push
+            // button's own size hint keeps a minimum width of the style's).
+            const QFontMetrics metrics(push->font());
+            const int picture = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+            needed = QSize(
+                metrics.horizontalAdvance(push->text().remove(QLatin1Char('&'))) + picture + 8,
+                metrics.height() + 4);
         }
         factor = std::max({factor, double(needed.width()) / place.width(),
                            double(needed.height()) / place.height()});

@@ -15,7 +15,7 @@ namespace quillora {
 
 // How much larger than its place the widest or highest of `texts` needs to
 // be to show its text whole (1 when every text fits). A label that wraps its
-// words counts by the height its text needs at its width.
+// words counts by the height its text needs once it is that much wider.
 double font_growth(std::initializer_list<const QWidget*> texts);
 
 // Scales `window`'s size and the places of all the widgets it places by

@@ -61,12 +61,16 @@ QWidget* control_of(QWidget* widget) {
     return widget;
 }
 
-// The controls of `window` (of all its pages) that take the keyboard focus,
-// and its buttons.
+// The controls of `window` (of all its pages) that take the keyboard focus
+// (as assistive technology is told), and its buttons.
 std::vector<QWidget*> controls(QWidget* window) {
     std::vector<QWidget*> found;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->window() != window || widget->focusProxy() != nullptr)
+        // A widget whose focus goes to another is read as that one, unless
+        // that one takes no focus: then the widget is read as focusable.
+        const QWidget* proxy = widget->focusProxy();
+        if (widget->window() != window ||
+            (proxy != nullptr && (proxy->focusPolicy() & Qt::TabFocus) != 0))
             continue;
         const bool focusable = (widget->focusPolicy() & Qt::TabFocus) != 0;
         if (!focusable && qobject_cast<QAbstractButton*>(widget) == nullptr)

@@ -12,13 +12,17 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "app/frm_principal.h"
+#include "filelist/frm_definir.h"
 #include "filelist/source_list_view_qt.h"
 #include "imaging/bmp.h"
 #include "platform/display.h"
@@ -186,6 +190,36 @@ TEST_F(MainWindowKeys, DeleteAndEnterInTheList) {
     });
     press(Qt::Key_Return);
     EXPECT_EQ(previewed, "preview b.bmp");
+}
+
+// A list by the directory search: the folder typed into its field, the
+// search button by Tab and Space, the selection dialog answered by the arrow
+// keys, Tab, Space and Enter.
+TEST_F(MainWindowKeys, ListByTheDirectorySearch) {
+    const std::string a = picture("a.bmp");
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string b = picture("sub/b.bmp");
+    focus("diretorio_salvar");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "diretorio_buscar");
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(dir.path().string()));
+    window->actions().update_all();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "bt_buscar");
+
+    testing::WhenShown<Tform_definir> answer([](Tform_definir* definir) {
+        testing::activate(*definir);
+        press(Qt::Key_Down);  // "Busca Por Diretórios"
+        press(Qt::Key_Tab);   // "Incluir SubDiretórios", enabled by the choice
+        EXPECT_EQ(focused(), "subdir");
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+    });
+    press(Qt::Key_Space);
+    EXPECT_TRUE(answer.answered());
+    std::vector<std::string> listed = window->source_list().lists().shown();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{a, b}));
 }
 
 TEST_F(MainWindowKeys, CannotBeMadeSmallerThanItsDesignedSize) {

@@ -72,6 +72,19 @@ TEST(Contrast, ValuesLinkAndStepGlyphsReadOnADarkWindow) {
             in_text_colour += shown.pixelColor(x, y) == text;
     }
     EXPECT_GT(in_text_colour, 10);
+
+    // The ticked step's disc stands out from the window as a picture needs
+    // to (3:1) over most of its area.
+    steps->tick(0);
+    const QImage ticked = steps->grab().toImage();
+    const QColor window_colour = steps->palette().color(QPalette::Window);
+    const int top = steps->line_top(0) + (steps->fontMetrics().height() - 16) / 2;
+    int standing_out = 0;
+    for (int y = top; y < top + 16; ++y) {
+        for (int x = 2; x < 18; ++x)
+            standing_out += contrast_ratio(ticked.pixelColor(x, y), window_colour) >= 3;
+    }
+    EXPECT_GT(standing_out, 100);
 }
 
 TEST(Contrast, FocusMarkStandsOutFromTheWindow) {
