@@ -222,6 +222,25 @@ TEST_F(MainWindowKeys, ListByTheDirectorySearch) {
     EXPECT_EQ(listed, (std::vector<std::string>{a, b}));
 }
 
+// The folder fields' browse buttons take no focus; Alt+Down and F4 in a
+// field open its folder dialog.
+TEST_F(MainWindowKeys, FolderFieldsBrowseByAltDownAndF4) {
+    QStringList asked;
+    dialogs.folder = [&](const QString& initial) -> std::optional<QString> {
+        asked << initial;
+        return QString::fromStdString(dir.path().string());
+    };
+    focus("diretorio_salvar");
+    press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(window->findChild<QLineEdit*>("diretorio_salvar")->text(),
+              QString::fromStdString(dir.path().string()));
+    focus("diretorio_buscar");
+    press(Qt::Key_F4);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(window->findChild<QLineEdit*>("diretorio_buscar")->text(),
+              QString::fromStdString(dir.path().string()));
+}
+
 TEST_F(MainWindowKeys, CannotBeMadeSmallerThanItsDesignedSize) {
     EXPECT_EQ(window->minimumSize(), QSize(590, 518));
     window->resize(300, 200);
