@@ -7,7 +7,6 @@ with the accessibility bus. Opens the windows as a screen reader's user does
 for each window, every control that can take the keyboard focus: its role and
 its name.
   atspi_walk.py PROGRAM_NAME            the main window and its dialogs
-  atspi_walk.py PROGRAM_NAME --error    the error window alone
 Exits with 1 when a focusable control has no name or a window did not open.
 """
 import sys
@@ -119,11 +118,6 @@ for letter in "abcdefghijklmnopqrstuvwxyz":
 
 
 def main():
-    if "--error" in sys.argv:
-        # A colour in the settings that cannot be read fails the program as
-        # it starts, and the error window says so.
-        walk("Erro de Programa")
-        return report()
     if wait_for(lambda: window("Quillora"), "the main window", 30) is None:
         print("\n".join(failures), file=sys.stderr)
         return 1

@@ -4,9 +4,9 @@
 # the program with Qt's accessibility on, opens the main window, the options
 # dialog, the icon dialog, the selection dialog and the progress window from
 # the keyboard, and prints every focusable control's role and name
-# (scripts/atspi_walk.py). Then starts the program with a list colour in its
-# settings that cannot be read, opens the options dialog, and reads the error
-# window that this shows.
+# (scripts/atspi_walk.py). The error window, the last-resort report of a
+# failure nothing a user does leads to, is read by the window tests instead
+# (tests/app/accessible_names_gui.cpp).
 #   scripts/atspi_walk.sh [BUILD_DIR]     (default: build)
 # Needs the packages of `scripts/setup.sh --a11y` (for the system's python).
 set -euo pipefail
@@ -18,9 +18,6 @@ cmake --build "$build" --target quillora
 # its window is read.
 . "$top/scripts/virtual_desktop.sh"
 virtual_desktop_start leitura $(seq -f foto%g 150)
-mkdir -p "$work/erro/Quillora"
-sed '$a "ListCor2"="amarelo"' "$XDG_CONFIG_HOME/Quillora/Config.reg" \
-    > "$work/erro/Quillora/Config.reg"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # One session bus for the program and the reader; it starts the
@@ -35,8 +32,5 @@ build=$build top=$top work=$work dbus-run-session -- bash -c '
         wait "$program" 2>/dev/null
         return $status
     }
-    status=0
-    read_program "$XDG_CONFIG_HOME" || status=1
-    read_program "$work/erro" --error || status=1
-    exit $status
+    read_program "$XDG_CONFIG_HOME"
 '
