@@ -135,7 +135,7 @@ TEST_F(OptionsDialog, Layout) {
 // At a font half as large again no text is cut at the right: the dialog
 // grows, its texts and tabs fit, everything stays inside its page, and the
 // buttons stay centred.
-TEST_F(OptionsDialog, LargerFontsWidenTheDialog) {
+TEST_F(OptionsDialog, LargerFontsGrowTheDialog) {
     const QFont normal = QApplication::font();
     QFont large = normal;
     large.setPointSizeF(normal.pointSizeF() * 1.5);
