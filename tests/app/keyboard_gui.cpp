@@ -13,7 +13,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -60,24 +59,6 @@ std::set<QString> tab_round(int presses) {
     }
     return seen;
 }
-
-// Runs `answer` with the drop-down once it is the open popup.
-class WhenPopup {
-  public:
-    explicit WhenPopup(std::function<void(QWidget*)> answer) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
-            QWidget* popup = QApplication::activePopupWidget();
-            if (popup == nullptr || !popup->isVisible())
-                return;
-            timer_.stop();
-            answer(popup);
-        });
-        timer_.start(1);
-    }
-
-  private:
-    QTimer timer_;
-};
 
 class MainWindowKeys : public ::testing::Test {
   protected:
@@ -349,7 +330,7 @@ TEST_F(DialogKeys, ColourPickersByArrowsAndEnter) {
         auto* picker = dialog.findChild<ColourPicker*>("cor1");
         picker->setFocus(Qt::TabFocusReason);
         QString first_focus;
-        WhenPopup answer([&](QWidget*) {
+        testing::WhenPopup answer([&](QWidget*) {
             first_focus = focused();
             for (Qt::Key key : c.keys)
                 press(key);
