@@ -77,16 +77,8 @@ fi
 
 # About 1.3 GB at 50 pictures: inputs, and outputs of one run at a time.
 room_needed_kb=$((count * 26 * 1024 + 65536))
-place=${TMPDIR:-}
-if [[ -z $place ]]; then
-    place=/tmp
-    if [[ -d /dev/shm && -w /dev/shm ]] &&
-        (($(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') > room_needed_kb)); then
-        place=/dev/shm
-    fi
-fi
-work=$(mktemp -d "$place/quillora-compare-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$repo/bench/scratch.sh"
+scratch_folder compare "$room_needed_kb"
 cd "$work"
 
 # ---------------------------------------------------------------------------

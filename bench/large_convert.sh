@@ -53,16 +53,8 @@ done
 
 # Two pictures, their BMPs and the outputs of one command at a time.
 room_needed_kb=$(((width * height * 4 * 5 + width * height * 2) / 1024 + 65536))
-place=${TMPDIR:-}
-if [[ -z $place ]]; then
-    place=/tmp
-    if [[ -d /dev/shm && -w /dev/shm ]] &&
-        (($(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') > room_needed_kb)); then
-        place=/dev/shm
-    fi
-fi
-work=$(mktemp -d "$place/quillora-large-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$repo/bench/scratch.sh"
+scratch_folder large "$room_needed_kb"
 cd "$work"
 mkdir in out
 

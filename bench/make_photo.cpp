@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-// After <cstdio>: the library's header needs FILE.
-#include <jpeglib.h>
+#include "plain_jpeg.h"
 
 namespace {
 
@@ -66,13 +65,8 @@ int main(int argc, char** argv) {
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, out);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
+    start_quality_90(c, static_cast<std::size_t>(width), static_cast<std::size_t>(height), 3,
+                     JCS_RGB);
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
     const int large = width / 6 + 1, middle = width / 40 + 1, small = 24;
     for (int y = 0; y < height; ++y) {

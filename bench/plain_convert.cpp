@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-// After <cstdio>: the library's header needs FILE.
-#include <jpeglib.h>
+#include "plain_jpeg.h"
 
 namespace {
 
@@ -56,11 +55,6 @@ bool spill(const std::string& path, const unsigned char* data, std::size_t n) {
     return ::close(fd) == 0 && ok;
 }
 
-void put32(unsigned char* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 std::string stem(const std::string& out, const char* path) {
     std::string name = path;
     name = name.substr(name.find_last_of('/') + 1);
@@ -79,16 +73,7 @@ bool jpeg_to_bmp(const std::string& out, const char* path) {
     jpeg_start_decompress(&d);
     const std::size_t w = d.output_width, h = d.output_height, stride = w * 4;
     std::vector<unsigned char> file(54 + stride * h);
-    unsigned char* header = file.data();
-    header[0] = 'B';
-    header[1] = 'M';
-    put32(header + 2, static_cast<std::uint32_t>(file.size()));
-    put32(header + 10, 54);
-    put32(header + 14, 40);
-    put32(header + 18, static_cast<std::uint32_t>(w));
-    put32(header + 22, static_cast<std::uint32_t>(h));
-    header[26] = 1;
-    header[28] = 32;
+    bmp32_header(file.data(), w, h);
     while (d.output_scanline < h) {
         JSAMPROW row = file.data() + 54 + stride * (h - 1 - d.output_scanline);
         jpeg_read_scanlines(&d, &row, 1);
@@ -117,13 +102,7 @@ bool bmp_to_jpeg(const std::string& out, const char* path) {
     unsigned char* encoded = nullptr;
     unsigned long encoded_size = 0;
     jpeg_mem_dest(&c, &encoded, &encoded_size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
+    start_quality_90(c, w, h, 3, JCS_EXT_BGR);
     while (c.next_scanline < h) {
         JSAMPROW row =
             const_cast<unsigned char*>(bmp.data() + offset + stride * (h - 1 - c.next_scanline));
@@ -156,14 +135,8 @@ bool jpeg_to_bmp_banded(const std::string& out, const char* path) {
     d.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&d);
     const std::size_t w = d.output_width, h = d.output_height, stride = w * 4;
-    unsigned char header[54] = {'B', 'M'};
-    put32(header + 2, static_cast<std::uint32_t>(54 + stride * h));
-    put32(header + 10, 54);
-    put32(header + 14, 40);
-    put32(header + 18, static_cast<std::uint32_t>(w));
-    put32(header + 22, static_cast<std::uint32_t>(h));
-    header[26] = 1;
-    header[28] = 32;
+    unsigned char header[54];
+    bmp32_header(header, w, h);
     bool ok = ::pwrite(fd, header, sizeof header, 0) == sizeof header;
     std::vector<unsigned char> band(stride * kBand);
     while (ok && d.output_scanline < h) {
@@ -211,15 +184,7 @@ bool bmp_to_jpeg_banded(const std::string& out, const char* path) {
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
     jpeg_stdio_dest(&c, file);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    c.input_components = static_cast<int>(bpp / 8);
-    c.in_color_space = bpp == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
-    jpeg_start_compress(&c, TRUE);
+    start_quality_90(c, w, h, static_cast<int>(bpp / 8), bpp == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR);
     std::vector<unsigned char> band(stride * kBand);
     bool ok = true;
     while (ok && c.next_scanline < h) {
