@@ -31,6 +31,7 @@
 #include "settings/frm_config.h"
 #include "support/fixtures.h"
 #include "support/keys.h"
+#include "support/main_window_test.h"
 #include "support/qt_print.h"
 #include "support/scripted_dialogs.h"
 #include "support/stored_settings.h"
@@ -60,30 +61,19 @@ std::set<QString> tab_round(int presses) {
     return seen;
 }
 
-class MainWindowKeys : public ::testing::Test {
+class MainWindowKeys : public testing::MainWindowTest {
   protected:
     void SetUp() override {
-        window = std::make_unique<Tform_principal>();
-        window->create_windows();
+        MainWindowTest::SetUp();
         testing::activate(*window);
-        tab = window->findChild<QTabBar*>("Tab");
-        list = window->findChild<QListView*>("lista_arquivos");
-        ASSERT_TRUE(tab && list);
     }
-    std::string picture(const std::string& name) {
-        write_bmp(testing::pattern_bitmap(8, 8), dir.file(name));
-        return dir.file(name);
-    }
+    std::string picture(const std::string& name) { return MainWindowTest::picture(name, 8, 8); }
     void focus(const char* name) {
         window->findChild<QWidget*>(name)->setFocus(Qt::TabFocusReason);
     }
 
-    testing::TempDir dir;
+    // The settings the window reads at creation: a key of the test's own.
     testing::StoredSettings stored;
-    testing::ScriptedDialogs dialogs;
-    std::unique_ptr<Tform_principal> window;
-    QTabBar* tab = nullptr;
-    QListView* list = nullptr;
 };
 
 TEST_F(MainWindowKeys, TabReachesEveryControl) {
